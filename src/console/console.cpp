@@ -1,0 +1,349 @@
+#include "console/console.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "console/numbers.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kRows = platform::kScreenRows;
+constexpr int kColumns = platform::kScreenColumns;
+
+std::uint16_t CellOffset(int row, int column) {
+  return static_cast<std::uint16_t>(((row - 1) * kColumns + (column - 1)) * 2);
+}
+
+int ErrorNumberFor(int err) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return kDeviceIoError;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+}  // namespace
+
+void Console::Start() {
+  row_ = 1;
+  column_ = 1;
+  attribute_ = 7;
+  cursor_visible_ = false;
+  traps_ = {};
+  buffer_.clear();
+  location_ = 0;
+  SyncCursor();
+}
+
+void Console::Fail(int code, std::string sentence) const {
+  throw RuntimeError{code, location_, std::move(sentence)};
+}
+
+void Console::SetColors(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    Fail(kIllegalFunctionCall, "The colour pair " + std::to_string(foreground) + " on " +
+                                   std::to_string(background) +
+                                   " cannot be shown: foregrounds go from 0 to 31 and backgrounds from 0 to 15.");
+  }
+  attribute_ = static_cast<std::uint8_t>(16 * (background % 8) + (foreground % 16) + (foreground >= 16 ? 128 : 0));
+}
+
+void Console::SetColors(float foreground, float background) {
+  const auto fg = RoundToInteger(foreground);
+  const auto bg = RoundToInteger(background);
+  if (!fg || !bg) {
+    Fail(kOverflow, "The colour value " + FormatNumber(fg ? background : foreground) +
+                        " is too large to be used as a colour number.");
+  }
+  SetColors(static_cast<int>(*fg), static_cast<int>(*bg));
+}
+
+void Console::Locate(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    Fail(kIllegalFunctionCall, "The cursor position " + std::to_string(row) + ", " + std::to_string(column) +
+                                   " lies outside the 25 x 80 screen.");
+  }
+  row_ = row;
+  column_ = column;
+  SyncCursor();
+}
+
+void Console::PutCell(int row, int column, std::uint8_t ch) {
+  platform::VideoSegment& screen = machine_.ActiveSegment();
+  const std::uint16_t offset = CellOffset(row, column);
+  screen.Write(offset, ch);
+  screen.Write(static_cast<std::uint16_t>(offset + 1), attribute_);
+}
+
+void Console::Cls() {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) PutCell(row, column, ' ');
+  }
+  row_ = 1;
+  column_ = 1;
+  SyncCursor();
+}
+
+void Console::ScrollUp() {
+  platform::VideoSegment& screen = machine_.ActiveSegment();
+  for (int offset = 0; offset < (kRows - 1) * kColumns * 2; ++offset) {
+    screen.Write(static_cast<std::uint16_t>(offset), screen.Read(static_cast<std::uint16_t>(offset + kColumns * 2)));
+  }
+  for (int column = 1; column <= kColumns; ++column) PutCell(kRows, column, ' ');
+}
+
+void Console::Print(std::string_view text) {
+  for (char c : text) {
+    if (column_ > kColumns) {
+      column_ = 1;
+      if (row_ == kRows) {
+        ScrollUp();
+      } else {
+        ++row_;
+      }
+    }
+    PutCell(row_, column_, static_cast<std::uint8_t>(c));
+    ++column_;
+  }
+  SyncCursor();
+}
+
+void Console::EndLine() {
+  column_ = 1;
+  if (row_ == kRows) {
+    ScrollUp();
+  } else {
+    ++row_;
+  }
+  SyncCursor();
+}
+
+void Console::SyncCursor() {
+  machine_.SetCursor(row_, column_ > kColumns ? kColumns : column_, cursor_visible_);
+}
+
+std::size_t Console::TrapIndex(TrapKey key) {
+  switch (key) {
+    case TrapKey::F1:
+      return 0;
+    case TrapKey::F3:
+      return 1;
+    case TrapKey::F10:
+      break;
+  }
+  return 2;
+}
+
+std::optional<TrapKey> Console::TrapFor(platform::Key key) const {
+  using Code = platform::Key::Code;
+  std::optional<TrapKey> trap;
+  if (key.code == Code::F1) trap = TrapKey::F1;
+  if (key.code == Code::F3) trap = TrapKey::F3;
+  if (key.code == Code::F10) trap = TrapKey::F10;
+  if (trap && !traps_[TrapIndex(*trap)].enabled) return std::nullopt;
+  return trap;
+}
+
+void Console::BindKey(TrapKey key, std::function<void()> handler) {
+  traps_[TrapIndex(key)].handler = std::move(handler);
+}
+
+void Console::EnableKey(TrapKey key) { traps_[TrapIndex(key)].enabled = true; }
+
+void Console::TakeKeys() {
+  arrived_.clear();
+  machine_.PollKeyboard(arrived_);
+  for (platform::Key key : arrived_) {
+    if (auto trap = TrapFor(key)) {
+      traps_[TrapIndex(*trap)].pending = true;
+    } else if (buffer_.size() < kKeyboardBufferSize) {
+      buffer_.push_back(key);
+    }
+  }
+}
+
+void Console::CheckSignal() const {
+  if (const int signal = machine_.PendingSignal()) throw ProgramEnd{128 + signal};
+}
+
+void Console::CheckPoint(int location) {
+  location_ = location;
+  machine_.CheckPoint();
+  TakeKeys();
+  CheckSignal();
+  for (Trap& trap : traps_) {
+    if (!trap.enabled || !trap.pending || trap.running || !trap.handler) continue;
+    trap.pending = false;
+    trap.running = true;
+    ++handler_runs_;
+    struct Running {
+      Trap& trap;
+      ~Running() { trap.running = false; }
+    } running{trap};
+    trap.handler();
+    location_ = location;
+    return;
+  }
+}
+
+platform::Key Console::NextKey() {
+  for (;;) {
+    TakeKeys();
+    CheckSignal();
+    if (!buffer_.empty()) {
+      const platform::Key key = buffer_.front();
+      buffer_.pop_front();
+      return key;
+    }
+    machine_.WaitForEvent();
+  }
+}
+
+void Console::BackOneCell() {
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = kColumns;
+  } else {
+    return;
+  }
+  PutCell(row_, column_, ' ');
+  SyncCursor();
+}
+
+std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
+  using Code = platform::Key::Code;
+  Print(prompt);
+  cursor_visible_ = true;
+  SyncCursor();
+  std::string line;
+  for (bool done = false; !done;) {
+    const platform::Key key = NextKey();
+    switch (key.code) {
+      case Code::Char:
+        if (line.size() < kMaxInputLine) {
+          line += static_cast<char>(key.ch);
+          Print(std::string_view(&line.back(), 1));
+        }
+        break;
+      case Code::Backspace:
+      case Code::Left:
+        if (!line.empty()) {
+          line.pop_back();
+          BackOneCell();
+        }
+        break;
+      case Code::Escape:
+        for (; !line.empty(); line.pop_back()) BackOneCell();
+        break;
+      case Code::Enter:
+        done = true;
+        break;
+      default:
+        break;  // function keys that are not trapped do nothing in a line
+    }
+  }
+  cursor_visible_ = false;
+  EndLine();
+  return ScanTypedNumbers(line, count);
+}
+
+void Console::FailFile(int err, const char* step, const std::string& name) const {
+  const std::string reason = std::strerror(err);
+  if (std::string_view(step) == "open" || std::string_view(step) == "read") {
+    Fail(err == ENOENT ? kFileNotFound : ErrorNumberFor(err),
+         name + " in the folder " + machine_.Files().Folder() + " could not be read (" + reason + ").");
+  }
+  Fail(ErrorNumberFor(err), name + " could not be saved in the folder " + machine_.Files().Folder() + " (" +
+                                step + ": " + reason + "); the old file is unchanged.");
+}
+
+void Console::OpenInput(std::string_view name) {
+  const auto found = machine_.Files().Find(name);
+  if (!found) {
+    Fail(kFileNotFound, std::string(name) + " was not found in the folder " + machine_.Files().Folder() + ".");
+  }
+  std::string contents;
+  if (const platform::FileStatus status = machine_.Files().Read(*found, contents); !status) {
+    FailFile(status.error, status.step, *found);
+  }
+  file_name_ = *found;
+  input_.emplace(contents);
+}
+
+void Console::OpenOutput(std::string_view name) {
+  file_name_ = machine_.Files().Find(name).value_or(std::string(name));
+  input_.reset();
+  output_.emplace();
+}
+
+bool Console::EndOfFile() { return !input_ || input_->AtEnd(); }
+
+float Console::ReadNumber() {
+  const std::optional<float> value = input_ ? input_->ReadNumber() : std::nullopt;
+  if (!value) {
+    Fail(kInputPastEnd, file_name_ + " ends inside a record: each record holds six numbers.");
+  }
+  return *value;
+}
+
+void Console::WriteNumber(float value) {
+  if (output_) output_->WriteNumber(value);
+}
+
+void Console::WriteSeparator() {
+  if (output_) output_->WriteSeparator();
+}
+
+void Console::EndRecord() {
+  if (output_) output_->EndRecord();
+}
+
+void Console::CloseAll() {
+  input_.reset();
+  if (!output_) return;
+  const std::string text = output_->Text();
+  output_.reset();
+  if (const platform::FileStatus status = machine_.Files().Replace(file_name_, text); !status) {
+    FailFile(status.error, status.step, file_name_);
+  }
+}
+
+void Console::AbandonFiles() {
+  input_.reset();
+  output_.reset();
+}
+
+void Console::End(int status) {
+  // A record still being written when the program is ended (F3 in the middle
+  // of a save) is dropped, so the old file stays whole.
+  AbandonFiles();
+  throw ProgramEnd{status};
+}
+
+std::string Console::ShowErrorReport(const RuntimeError& error) {
+  attribute_ = 7;
+  EndLine();
+  const std::string text =
+      "Error " + std::to_string(error.code) + "  at pgm-ctr: " + std::to_string(error.location) + " ";
+  Print(text);
+  machine_.RefreshNow();
+  return text;
+}
+
+}  // namespace console

@@ -1,0 +1,121 @@
+#pragma once
+// The console, key-trap and sequential-file services the program is built on.
+// The screen is the one in video memory that the direct video routines write.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/sequential_file.h"
+#include "platform/key.h"
+#include "platform/machine.h"
+
+namespace console {
+
+// The trappable keys with their key numbers; a lower number is serviced first.
+enum class TrapKey : int { F1 = 1, F3 = 3, F10 = 10 };
+
+// Keys that are not trapped wait here for the next line input. A full buffer
+// drops further keys, as the PC's did.
+inline constexpr std::size_t kKeyboardBufferSize = 256;
+inline constexpr std::size_t kMaxInputLine = 255;
+
+class Console {
+ public:
+  explicit Console(platform::Machine& machine) : machine_(machine) {}
+
+  // 25 x 80 screen, colours 7 on 0, cursor at the top left, no key trapped.
+  void Start();
+
+  // Foreground 0-31 (16-31 blink), background 0-15 (shown mod 8); else error 5.
+  void SetColors(int foreground, int background);
+  // Rounds both values to integers first (error 6 when one does not fit).
+  void SetColors(float foreground, float background);
+  // Row 1-25, column 1-80; else error 5.
+  void Locate(int row, int column);
+  void Cls();
+  void Print(std::string_view text);
+  void EndLine();
+  void PrintLine(std::string_view text) {
+    Print(text);
+    EndLine();
+  }
+  // Shows the prompt, reads one edited line and takes `count` numbers from it.
+  std::vector<float> InputNumbers(std::string_view prompt, int count);
+
+  void BindKey(TrapKey key, std::function<void()> handler);
+  void EnableKey(TrapKey key);
+  // Between two statements: takes in keys and runs the handler of the lowest
+  // pending key. `location` names the statement that follows.
+  void CheckPoint(int location);
+  int Location() const { return location_; }
+
+  // File number 1.
+  void OpenInput(std::string_view name);
+  void OpenOutput(std::string_view name);
+  bool EndOfFile();
+  float ReadNumber();
+  void WriteNumber(float value);
+  void WriteSeparator();
+  void EndRecord();
+  // Closes file number 1; a file being written is then complete on disk.
+  void CloseAll();
+  // Ends the program. Files are closed; one still being written is dropped.
+  [[noreturn]] void End(int status = 0);
+
+  // The report of a run-time error, on the screen in 7 on 0; returns its text.
+  std::string ShowErrorReport(const RuntimeError& error);
+  // Ends the program after a run-time error: the open save is dropped.
+  void AbandonFiles();
+
+  [[noreturn]] void Fail(int code, std::string sentence) const;
+
+  // For tests and the idle test.
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+  std::uint8_t Attribute() const { return attribute_; }
+  std::size_t BufferedKeys() const { return buffer_.size(); }
+  int HandlerRuns() const { return handler_runs_; }
+
+ private:
+  struct Trap {
+    std::function<void()> handler;
+    bool enabled = false;
+    bool pending = false;
+    bool running = false;
+  };
+  static std::size_t TrapIndex(TrapKey key);
+  std::optional<TrapKey> TrapFor(platform::Key key) const;
+
+  void PutCell(int row, int column, std::uint8_t ch);
+  void ScrollUp();
+  void SyncCursor();
+  void TakeKeys();
+  void CheckSignal() const;
+  platform::Key NextKey();
+  void BackOneCell();
+  void FailFile(int err, const char* step, const std::string& name) const;
+
+  platform::Machine& machine_;
+  int row_ = 1;
+  int column_ = 1;  // 81: the next character goes to the next row
+  std::uint8_t attribute_ = 7;
+  bool cursor_visible_ = false;
+  std::array<Trap, 3> traps_{};
+  std::deque<platform::Key> buffer_;
+  std::vector<platform::Key> arrived_;
+  int location_ = 0;
+  int handler_runs_ = 0;
+
+  std::string file_name_;
+  std::optional<SequentialInput> input_;
+  std::optional<SequentialOutput> output_;
+};
+
+}  // namespace console

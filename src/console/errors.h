@@ -1,0 +1,29 @@
+#pragma once
+// The two ways the program's flow ends. Both unwind to the top of the program
+// so that the terminal is always restored on the way out.
+
+#include <string>
+
+namespace console {
+
+// Run-time error numbers.
+inline constexpr int kIllegalFunctionCall = 5;  // colour or cursor value out of range
+inline constexpr int kOverflow = 6;             // a real too large for a 16-bit integer
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
+
+struct RuntimeError {
+  int code = 0;
+  int location = 0;
+  std::string sentence;  // one plain sentence for people, shown after the terminal is back
+};
+
+struct ProgramEnd {
+  int status = 0;
+};
+
+}  // namespace console

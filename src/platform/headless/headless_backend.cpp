@@ -1,0 +1,58 @@
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, Key key) {
+  timed_.push_back({check_point, key, 0});
+}
+
+void HeadlessBackend::KeyWhenWaiting(Key key) { when_waiting_.push_back(key); }
+
+void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      KeyWhenWaiting(Key::Of(Key::Code::Enter));
+    } else {
+      KeyWhenWaiting(Key::Character(static_cast<std::uint8_t>(c)));
+    }
+  }
+}
+
+void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) {
+  timed_.push_back({check_point, std::nullopt, signal});
+}
+
+void HeadlessBackend::OnCheckPoint(std::uint64_t count) {
+  auto due = [count](const Timed& t) { return t.check_point <= count; };
+  for (const Timed& t : timed_) {
+    if (!due(t)) continue;
+    if (t.key) arrived_.push_back(*t.key);
+    if (t.signal != 0) signal_ = t.signal;
+  }
+  timed_.erase(std::remove_if(timed_.begin(), timed_.end(), due), timed_.end());
+}
+
+void HeadlessBackend::PollKeys(std::vector<Key>& out) {
+  out.insert(out.end(), arrived_.begin(), arrived_.end());
+  arrived_.clear();
+}
+
+void HeadlessBackend::WaitForEvent() {
+  ++waits_;
+  if (!arrived_.empty() || signal_ != 0) return;
+  if (when_waiting_.empty()) throw ScriptExhausted{};
+  arrived_.push_back(when_waiting_.front());
+  when_waiting_.pop_front();
+}
+
+void HeadlessBackend::Present(const ScreenImage& image) {
+  ++presents_;
+  std::memcpy(shown_.data(), image.cells, shown_.size());
+  shown_image_ = image;
+  shown_image_.cells = shown_.data();
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The machine of the tests: keys from a script, a fake clock, and the shown
+// screen kept for inspection.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/fake_clock.h"
+
+namespace platform {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted {};
+
+class HeadlessBackend : public Backend {
+ public:
+  // The key arrives at the given check point (counted from 1 since start).
+  void KeyAtCheckPoint(std::uint64_t check_point, Key key);
+  // The keys arrive, one each time the program waits for one.
+  void KeyWhenWaiting(Key key);
+  void TypeWhenWaiting(std::string_view text);  // '\r' becomes Enter
+  // A terminating signal arrives at the given check point.
+  void SignalAtCheckPoint(std::uint64_t check_point, int signal);
+
+  Clock& GetClock() override { return clock_; }
+  FakeClock& Fake() { return clock_; }
+  void PollKeys(std::vector<Key>& out) override;
+  void WaitForEvent() override;
+  void Present(const ScreenImage& image) override;
+  int PendingSignal() override { return signal_; }
+  void OnCheckPoint(std::uint64_t count) override;
+
+  // What the display showed last, and how often it was shown.
+  const std::array<std::uint8_t, kScreenBytes>& Shown() const { return shown_; }
+  const ScreenImage& ShownImage() const { return shown_image_; }
+  int Presents() const { return presents_; }
+  int Waits() const { return waits_; }
+
+ private:
+  struct Timed {
+    std::uint64_t check_point;
+    std::optional<Key> key;
+    int signal = 0;
+  };
+  FakeClock clock_;
+  std::vector<Timed> timed_;
+  std::deque<Key> when_waiting_;
+  std::deque<Key> arrived_;
+  int signal_ = 0;
+  std::array<std::uint8_t, kScreenBytes> shown_{};
+  ScreenImage shown_image_;
+  int presents_ = 0;
+  int waits_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// A key as the keyboard service sees it. Modifier states of the function keys
+// are folded away by the decoders: Shift-F1 is F1.
+struct Key {
+  enum class Code : std::uint8_t { Char, Enter, Backspace, Left, Escape, F1, F3, F10 };
+  Code code = Code::Char;
+  std::uint8_t ch = 0;  // code-page-437 code, for Char
+
+  static constexpr Key Character(std::uint8_t c) { return Key{Code::Char, c}; }
+  static constexpr Key Of(Code c) { return Key{c, 0}; }
+  friend constexpr bool operator==(Key a, Key b) { return a.code == b.code && a.ch == b.ch; }
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "platform/machine.h"
+
+namespace platform {
+
+std::uint8_t Machine::ReadPort(std::uint16_t port) {
+  if (port != kColorStatusPort && port != kMonoStatusPort) return 0xFF;
+  const CrtTiming& timing = port == kMonoStatusPort ? kMonoCrt : kColorCrt;
+  Clock& clock = GetClock();
+  const Nanos now = clock.Now();
+  const bool bit = timing.RetraceBit(now);
+  // The display scans memory at its own pace, also while a routine draws.
+  RefreshIfDue();
+  clock.PollPause(timing.NextChange(now));
+  return static_cast<std::uint8_t>(0xF0 | (bit ? 1 : 0));
+}
+
+void Machine::PollKeyboard(std::vector<Key>& out) {
+  if (interrupts_enabled_) backend_.PollKeys(out);
+}
+
+void Machine::WaitForEvent() {
+  RefreshNow();
+  backend_.WaitForEvent();
+}
+
+void Machine::CheckPoint() {
+  ++check_points_;
+  backend_.OnCheckPoint(check_points_);
+  RefreshIfDue();
+}
+
+void Machine::SetCursor(int row, int column, bool visible) {
+  if (row != cursor_row_ || column != cursor_column_ || visible != cursor_visible_) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+    cursor_visible_ = visible;
+    ++cursor_changes_;
+  }
+}
+
+void Machine::RefreshIfDue() {
+  if (GetClock().Now() - last_shown_ >= Timing().Frame()) RefreshNow();
+}
+
+void Machine::RefreshNow() {
+  last_shown_ = GetClock().Now();
+  if (ChangeCount() == shown_changes_) return;
+  shown_changes_ = ChangeCount();
+  ScreenImage image;
+  image.cells = ActiveSegment().Data();
+  image.monochrome = mode_.mode == 7;
+  image.cursor_row = cursor_row_;
+  image.cursor_column = cursor_column_;
+  image.cursor_visible = cursor_visible_;
+  backend_.Present(image);
+}
+
+}  // namespace platform

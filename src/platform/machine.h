@@ -1,0 +1,92 @@
+#pragma once
+// The emulated PC as the program sees it: two video segments, the BIOS mode
+// query, the CRT status ports, the interrupt flag, the keyboard, the display
+// and the folder with the configuration file. Everything above this layer
+// reaches the machine only through here.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/crt_timing.h"
+#include "platform/file_system.h"
+#include "platform/key.h"
+#include "platform/video_segment.h"
+
+namespace platform {
+
+inline constexpr std::uint16_t kColorSegment = 0xB800;
+inline constexpr std::uint16_t kMonoSegment = 0xB000;
+inline constexpr std::uint16_t kColorStatusPort = 0x3DA;
+inline constexpr std::uint16_t kMonoStatusPort = 0x3BA;
+
+struct VideoMode {
+  std::uint8_t mode = 3;
+  std::uint8_t columns = 80;
+};
+
+class Machine {
+ public:
+  Machine(Backend& backend, FileSystem& files) : backend_(backend), files_(files) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // BIOS video service, function 0Fh.
+  VideoMode BiosVideoMode() const { return mode_; }
+  void SetVideoMode(VideoMode mode) { mode_ = mode; }
+
+  // 0xB000 is the monochrome adapter's memory; any other value the colour one's.
+  VideoSegment& Segment(std::uint16_t segment) { return segment == kMonoSegment ? mono_ : color_; }
+  // The segment the current mode shows.
+  VideoSegment& ActiveSegment() { return Segment(mode_.mode == 7 ? kMonoSegment : kColorSegment); }
+
+  // Input port read. The CRT status registers follow the clock; other ports read 0xFF.
+  std::uint8_t ReadPort(std::uint16_t port);
+
+  void DisableInterrupts() { interrupts_enabled_ = false; }
+  void EnableInterrupts() { interrupts_enabled_ = true; }
+  bool InterruptsEnabled() const { return interrupts_enabled_; }
+
+  // Keys that have arrived; none while interrupts are off.
+  void PollKeyboard(std::vector<Key>& out);
+  // Shows the screen, then blocks until something may have happened.
+  void WaitForEvent();
+  int PendingSignal() { return backend_.PendingSignal(); }
+  void CheckPoint();
+  std::uint64_t CheckPointCount() const { return check_points_; }
+
+  // The hardware cursor, 1-based.
+  void SetCursor(int row, int column, bool visible);
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  bool CursorVisible() const { return cursor_visible_; }
+  // Shows the screen if a display frame has passed since it was last shown.
+  void RefreshIfDue();
+  void RefreshNow();
+  // Grows whenever a byte of video memory changes.
+  std::uint64_t VideoChangeCount() const { return color_.Changes() + mono_.Changes(); }
+  // Grows whenever a cell or the cursor changes.
+  std::uint64_t ChangeCount() const { return VideoChangeCount() + cursor_changes_; }
+
+  FileSystem& Files() { return files_; }
+  Clock& GetClock() { return backend_.GetClock(); }
+
+ private:
+  const CrtTiming& Timing() const { return mode_.mode == 7 ? kMonoCrt : kColorCrt; }
+
+  Backend& backend_;
+  FileSystem& files_;
+  VideoSegment color_;
+  VideoSegment mono_;
+  VideoMode mode_;
+  bool interrupts_enabled_ = true;
+  std::uint64_t check_points_ = 0;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool cursor_visible_ = false;
+  std::uint64_t cursor_changes_ = 0;
+  std::uint64_t shown_changes_ = ~std::uint64_t{0};
+  Nanos last_shown_ = 0;
+};
+
+}  // namespace platform

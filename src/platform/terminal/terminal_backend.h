@@ -1,0 +1,65 @@
+#pragma once
+// The machine shown in a real terminal through ncursesw: it draws page 0 of
+// the active video segment, decodes the keyboard, and hands the terminal back
+// as it found it on every way out.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace platform {
+
+class MonotonicClock : public Clock {
+ public:
+  Nanos Now() override;
+  void PollPause(Nanos) override {}
+};
+
+class TerminalBackend : public Backend {
+ public:
+  // Why the program cannot run here (no terminal, too small), or nothing.
+  static std::optional<std::string> Unusable();
+
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // A terminal without colours is a monochrome adapter.
+  bool HasColors() const { return colors_ > 0; }
+
+  Clock& GetClock() override { return clock_; }
+  void PollKeys(std::vector<Key>& out) override;
+  void WaitForEvent() override;
+  void Present(const ScreenImage& image) override;
+  int PendingSignal() override;
+
+ private:
+  void ReadInput(std::vector<Key>& out);
+  void TakeWakeups();
+  void Redraw(bool everything);
+  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+  short PairFor(int foreground, int background) const;
+
+  MonotonicClock clock_;
+  KeyDecoder decoder_;
+  Nanos last_input_ = 0;
+  bool utf8_ = true;
+  int colors_ = 0;
+  bool too_small_ = false;
+  std::array<std::uint8_t, kScreenBytes> shown_{};   // what the program last presented
+  std::array<std::uint16_t, kScreenBytes / 2> drawn_{};  // what the terminal has, per cell
+  bool drawn_valid_ = false;
+  bool monochrome_ = false;
+  int cursor_row_ = 1, cursor_column_ = 1;
+  bool cursor_visible_ = false;
+  std::vector<Key> early_keys_;
+};
+
+}  // namespace platform

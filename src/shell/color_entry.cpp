@@ -1,0 +1,92 @@
+// F1: the "Colors" chart window and the typed line of six new values.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/numbers.h"
+#include "shell/program.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kChart{
+    "0  Black      8  Gray      ", "1  Blue       9  Lgt Blue  ", "2  Green      10 Lgt Green ",
+    "3  Cyan       11 Lgt Cyan  ", "4  Red        12 Lgt Red   ", "5  Magenta    13 Lgt Mag.  ",
+    "6  Brown      14 Yellow    ", "7  White      15 High White",
+};
+const std::string kBlankLine(78, ' ');
+constexpr std::string_view kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
+constexpr std::string_view kPrompt = "   Enter six color values seperated by comma's (0-15) ";
+constexpr std::string_view kOutOfRange = "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.";
+constexpr int kMessageRow = 24;
+
+// What the colour selection accepts, after rounding: foregrounds (the even
+// places) 0 to 31, backgrounds 0 to 15.
+bool Selectable(const std::vector<float>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto value = console::RoundToInteger(values[i]);
+    if (!value || *value < 0 || *value > (i % 2 == 0 ? 31 : 15)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Program::ShowColorChart() {
+  console_.CheckPoint(2010);
+  windows_.OpenWindow(4, 10, 10, 40, windows::ColorAttr(15, 0), 3, 1, 1);
+  console_.CheckPoint(2020);
+  windows_.TitleWindow(1, "Colors");
+  for (int n = 1; n <= 8; ++n) {
+    console_.CheckPoint(2030 + n);
+    windows_.PrintInWindow(static_cast<std::int16_t>(n), kChart[static_cast<std::size_t>(n - 1)]);
+  }
+}
+
+void Program::ChangeColors() {
+  console_.CheckPoint(2110);
+  ShowColorChart();
+  console_.CheckPoint(2120);
+  console_.SetColors(15, 0);
+  console_.CheckPoint(2130);
+  console_.Locate(22, 1);
+  console_.PrintLine(kBlankLine);
+  console_.CheckPoint(2140);
+  console_.Locate(21, 10);
+  console_.PrintLine(kHint);
+  console_.CheckPoint(2150);
+  console_.Locate(22, 1);
+  console_.CheckPoint(2160);
+  std::vector<float> values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
+  // A value the colour selection would refuse would stop the program at the
+  // next repaint and lose the entry: say so and ask again instead.
+  bool warned = false;
+  while (!Selectable(values)) {
+    console_.CheckPoint(2161);
+    const int typed_to = console_.CursorRow();
+    for (int row = 22; row <= std::min(typed_to, 25); ++row) {
+      console_.Locate(row, 1);
+      console_.Print(std::string(80, ' '));
+    }
+    console_.Locate(kMessageRow, 10);
+    console_.Print(kOutOfRange);
+    warned = true;
+    console_.CheckPoint(2162);
+    console_.Locate(22, 1);
+    values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
+  }
+  if (warned) {
+    const int row = console_.CursorRow();
+    console_.Locate(kMessageRow, 1);
+    console_.Print(std::string(80, ' '));
+    console_.Locate(row, 1);
+  }
+  for (int i = 0; i < ColorScheme::kValues; ++i) scheme_[i] = values[static_cast<std::size_t>(i)];
+  console_.CheckPoint(2170);
+  windows_.CloseWindow();
+  console_.CheckPoint(2180);
+}
+
+}  // namespace shell

@@ -1,0 +1,100 @@
+// The preview of the package's personal-data screen, redrawn item by item.
+
+#include <array>
+#include <string_view>
+
+#include "shell/program.h"
+
+namespace shell {
+
+namespace {
+
+enum class Step { ValuePair, TitlePair, LabelPair, StatusPair, Position };
+
+struct Item {
+  std::array<Step, 3> steps;
+  int step_count;
+  int row;
+  int column;
+  std::string_view text;
+};
+
+constexpr std::string_view kTitle =
+    "\xDB\xB2\xB1\xB1\xB0\xB0"
+    " Vitacrafter Personal Data "
+    "\xB0\xB0\xB1\xB1\xB2\xDB";
+constexpr std::string_view kStatusLine =
+    "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save";
+
+using S = Step;
+constexpr std::array<Item, 16> kItems{{
+    {{S::ValuePair, S::TitlePair, S::Position}, 3, 3, 22, kTitle},
+    {{S::ValuePair, S::Position, S::ValuePair}, 3, 6, 24, "John Doe            "},
+    {{S::LabelPair, S::Position}, 2, 6, 5, "Name          : "},
+    {{S::Position, S::ValuePair}, 2, 8, 24, "14 Pine Street                     "},
+    {{S::LabelPair, S::Position}, 2, 8, 5, "Street        : "},
+    {{S::Position, S::ValuePair}, 2, 10, 24, "Anywhere            "},
+    {{S::LabelPair, S::Position}, 2, 10, 5, "City           : "},
+    {{S::Position, S::ValuePair}, 2, 12, 24, "New York    "},
+    {{S::LabelPair, S::Position}, 2, 12, 5, "State         : "},
+    {{S::ValuePair, S::Position}, 2, 14, 24, "00001"},
+    {{S::LabelPair, S::Position}, 2, 14, 5, "Zip Code      : "},
+    {{S::ValuePair, S::Position}, 2, 16, 24, "353-555-4598"},
+    {{S::LabelPair, S::Position}, 2, 16, 5, "Home Tel.     : "},
+    {{S::ValuePair, S::Position}, 2, 18, 24, "555-555-0199"},
+    {{S::LabelPair, S::Position}, 2, 18, 5, "Work Tel      : "},
+    {{S::StatusPair, S::Position}, 2, 22, 3, kStatusLine},
+}};
+
+}  // namespace
+
+void Program::SelectPair(Pair pair) {
+  switch (pair) {
+    case Pair::Title:
+      console_.SetColors(scheme_.TitleFg, scheme_.TitleBg);
+      break;
+    case Pair::Value:
+      console_.SetColors(scheme_.ValueFg, scheme_.ValueBg);
+      break;
+    case Pair::Label:
+      console_.SetColors(scheme_.LabelFg, scheme_.LabelBg);
+      break;
+    case Pair::Status:
+      console_.SetColors(15, 0);
+      break;
+  }
+}
+
+void Program::RepaintPreview() {
+  // Statement numbers: 1000 + 10 x item + step; step 9 is the output.
+  for (std::size_t i = 0; i < kItems.size(); ++i) {
+    const Item& item = kItems[i];
+    const int base = 1000 + 10 * static_cast<int>(i + 1);
+    for (int s = 0; s < item.step_count; ++s) {
+      console_.CheckPoint(base + s);
+      switch (item.steps[static_cast<std::size_t>(s)]) {
+        case Step::ValuePair:
+          SelectPair(Pair::Value);
+          break;
+        case Step::TitlePair:
+          SelectPair(Pair::Title);
+          break;
+        case Step::LabelPair:
+          SelectPair(Pair::Label);
+          break;
+        case Step::StatusPair:
+          SelectPair(Pair::Status);
+          break;
+        case Step::Position:
+          console_.Locate(item.row, item.column);
+          break;
+      }
+    }
+    console_.CheckPoint(base + 9);
+    console_.PrintLine(item.text);
+  }
+  console_.CheckPoint(1170);
+  SelectPair(Pair::Label);
+}
+
+}  // namespace shell

@@ -1,0 +1,63 @@
+#include "shell/program.h"
+
+#include <tuple>
+
+namespace shell {
+
+using console::TrapKey;
+
+Program::Program(platform::Machine& machine)
+    : machine_(machine), console_(machine), windows_(machine, console_) {}
+
+void Program::StartUp() {
+  console_.CheckPoint(10);
+  console_.Start();
+  console_.CheckPoint(20);
+  console_.Cls();
+  console_.CheckPoint(30);
+  windows_.Data().MaxWindows = 30;
+  windows_.Data().SaveBufferSize = 8000;
+  console_.CheckPoint(40);
+  windows_.CreateTables();
+  console_.CheckPoint(50);
+  LoadColorScheme();
+  console_.CheckPoint(60);
+  console_.SetColors(scheme_.ValueFg, scheme_.ValueBg);
+  console_.CheckPoint(61);
+  console_.Cls();
+  console_.CheckPoint(70);
+  console_.BindKey(TrapKey::F1, [this] { ChangeColors(); });
+  console_.BindKey(TrapKey::F3, [this] { QuitNoSave(); });
+  console_.BindKey(TrapKey::F10, [this] { QuitAndSave(); });
+  console_.CheckPoint(71);
+  console_.EnableKey(TrapKey::F1);
+  console_.EnableKey(TrapKey::F3);
+  console_.EnableKey(TrapKey::F10);
+}
+
+Outcome Program::Run() {
+  try {
+    StartUp();
+    for (;;) {
+      // A pass that leaves every cell, the cursor and the colours as they were,
+      // with no handler run, is a fixed point: wait for something to happen.
+      auto state = [this] {
+        return std::make_tuple(machine_.VideoChangeCount(), console_.CursorRow(), console_.CursorColumn(),
+                               console_.Attribute(), console_.HandlerRuns());
+      };
+      const auto before = state();
+      console_.CheckPoint(80);
+      RepaintPreview();
+      if (state() == before) machine_.WaitForEvent();
+    }
+  } catch (const console::ProgramEnd& end) {
+    machine_.RefreshNow();
+    return Outcome{end.status, {}, {}};
+  } catch (const console::RuntimeError& error) {
+    console_.AbandonFiles();
+    const std::string report = console_.ShowErrorReport(error);
+    return Outcome{error.code, report, error.sentence};
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,55 @@
+#pragma once
+// The colour-setup program: start-up, the endless preview, the three key
+// handlers and the configuration file. One object owns all of the program's
+// state, so that every test can build a fresh machine.
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "platform/machine.h"
+#include "shell/color_scheme.h"
+#include "windows/window_stack.h"
+
+namespace shell {
+
+struct Outcome {
+  int status = 0;        // exit status: 0, a run-time error number, or 128 + a signal
+  std::string report;    // the run-time error report as shown on the screen
+  std::string sentence;  // what went wrong, in plain words
+};
+
+class Program {
+ public:
+  explicit Program(platform::Machine& machine);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Runs until the program ends and says how it ended.
+  Outcome Run();
+
+  console::Console& Console() { return console_; }
+  windows::WindowStack& Windows() { return windows_; }
+  ColorScheme& Scheme() { return scheme_; }
+
+  // The steps, public so that tests can drive them one by one.
+  void StartUp();
+  void RepaintPreview();
+  void LoadColorScheme();
+  void SaveColorScheme();
+  void ChangeColors();
+  void ShowColorChart();
+  void QuitNoSave();
+  void QuitAndSave();
+
+ private:
+  enum class Pair { Title, Value, Label, Status };
+  void SelectPair(Pair pair);
+
+  platform::Machine& machine_;
+  console::Console console_;
+  windows::WindowStack windows_;
+  ColorScheme scheme_;
+};
+
+}  // namespace shell

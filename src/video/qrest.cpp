@@ -1,0 +1,15 @@
+#include "video/video_access.h"
+
+namespace video {
+
+void QREST(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+           std::int16_t width, std::span<const std::int16_t> buffer) {
+  std::size_t element = 0;
+  if (buffer.empty()) return;
+  ForEachCell(machine, row, column, height, width, [&](platform::VideoSegment& memory, std::uint16_t address) {
+    memory.Write16(address, static_cast<std::uint16_t>(buffer[element++]));
+    return element < buffer.size();
+  });
+}
+
+}  // namespace video

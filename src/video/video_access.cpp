@@ -1,0 +1,24 @@
+#include "video/video_access.h"
+
+namespace video {
+
+Adapter ChooseAdapter(platform::Machine& machine) {
+  const platform::VideoMode mode = machine.BiosVideoMode();
+  if (mode.mode == 7) return {machine.Segment(platform::kMonoSegment), platform::kMonoStatusPort, mode.columns};
+  return {machine.Segment(platform::kColorSegment), platform::kColorStatusPort, mode.columns};
+}
+
+void WriteString(platform::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
+                 std::int16_t attribute) {
+  std::uint16_t address = CellAddress(row, column, adapter.columns);
+  machine.DisableInterrupts();
+  for (char c : text) {
+    WaitForRetrace(machine, adapter.status_port);
+    adapter.memory.Write(address, static_cast<std::uint8_t>(c));
+    adapter.memory.Write(static_cast<std::uint16_t>(address + 1), Low8(attribute));
+    address = static_cast<std::uint16_t>(address + 2);
+  }
+  machine.EnableInterrupts();
+}
+
+}  // namespace video

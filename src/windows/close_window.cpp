@@ -1,0 +1,21 @@
+#include "windows/window_stack.h"
+
+namespace windows {
+
+void WindowStack::CloseWindow() {
+  const int n = Count();
+  console_.CheckPoint(5510);
+  if (n == 0) {
+    console_.PrintLine("NO WINDOW TO REMOVE");
+    return;
+  }
+  const auto i = static_cast<std::size_t>(n);
+  const Rect region = SavedRegion(data_.WinTop[i], data_.WinLeft[i], data_.WinHeight[i], data_.WinWidth[i],
+                                  data_.WinShadow[i]);
+  console_.CheckPoint(5520);
+  RestoreRegion(region, Index(data_.WinBufPos[i]));
+  console_.CheckPoint(5530);
+  data_.WindowCount = static_cast<float>(n - 1);
+}
+
+}  // namespace windows

@@ -1,0 +1,63 @@
+#include <cmath>
+
+#include "windows/window_stack.h"
+
+namespace windows {
+
+void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
+                             std::int16_t attribute, std::int16_t frame, std::int16_t shadow,
+                             std::int16_t explode) {
+  console_.CheckPoint(5010);
+  const Rect region = SavedRegion(top, left, height, width, shadow);
+  console_.CheckPoint(5020);
+  const int size = 2 * region.height * region.width;
+  // Refused, rather than saved into cells that are not there: the stack is
+  // full, the window has no cells, or its cells would run past SaveBuffer.
+  const int n = Count() + 1;
+  if (n > data_.MaxWindows || region.height < 1 || region.width < 1 ||
+      static_cast<std::size_t>(n + 1) >= data_.WinBufPos.size()) {
+    return;
+  }
+  const float start = data_.WinBufPos[static_cast<std::size_t>(n)];
+  if (std::nearbyint(start) + static_cast<float>(region.height * region.width) - 1 >
+      std::nearbyint(data_.SaveBufferSize)) {
+    return;
+  }
+  console_.CheckPoint(5030);
+  data_.WindowCount = static_cast<float>(n);
+  console_.CheckPoint(5040);
+  const auto i = static_cast<std::size_t>(n);
+  data_.WinBufPos[i + 1] = start + static_cast<float>(size) + 1;
+  console_.CheckPoint(5050);
+  data_.WinTop[i] = top;
+  data_.WinLeft[i] = left;
+  data_.WinHeight[i] = height;
+  data_.WinWidth[i] = width;
+  data_.WinAttr[i] = attribute;
+  data_.WinFrame[i] = frame;
+  data_.WinShadow[i] = shadow;
+  console_.CheckPoint(5060);
+  SaveRegion(region, Index(start));
+  console_.CheckPoint(5070);
+  if (explode == 1) {
+    for (const Rect& step : GrowthSteps(top, left, height, width)) {
+      console_.CheckPoint(5071);
+      DrawFrame(static_cast<std::int16_t>(step.top), static_cast<std::int16_t>(step.left),
+                static_cast<std::int16_t>(step.height), static_cast<std::int16_t>(step.width), attribute, frame);
+    }
+  } else {
+    DrawFrame(top, left, height, width, attribute, frame);
+  }
+  console_.CheckPoint(5080);
+  if (shadow == 1) {
+    Fill(top + 1, left - 2, height - 1, 2, 32, 0);
+    console_.CheckPoint(5081);
+    Fill(top + height, left - 2, 1, width, 32, 0);
+  } else if (shadow == 2) {
+    Fill(top + 1, left + width, height - 1, 2, 32, 0);
+    console_.CheckPoint(5081);
+    Fill(top + height, left + 2, 1, width, 32, 0);
+  }
+}
+
+}  // namespace windows

@@ -1,0 +1,121 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using Code = Key::Code;
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "ESC ";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::vector<Key> Decode(const std::string& bytes) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed(bytes, keys);
+  decoder.Timeout(keys);
+  return keys;
+}
+
+struct Row {
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+const Key F1 = Key::Of(Code::F1), F3 = Key::Of(Code::F3), F10 = Key::Of(Code::F10);
+
+TEST(KeyDecoder, FunctionKeysOfCommonTerminalsInEveryModifierState) {
+  const Row rows[] = {
+      // xterm, VTE, tmux, kitty legacy
+      {"\x1bOP", {F1}}, {"\x1bOR", {F3}}, {"\x1b[21~", {F10}},
+      {"\x1b[1;2P", {F1}}, {"\x1b[1;5P", {F1}}, {"\x1b[1;3P", {F1}}, {"\x1b[1;8P", {F1}},
+      {"\x1b[1;2R", {F3}}, {"\x1b[1;6R", {F3}}, {"\x1b[13;2~", {F3}}, {"\x1b[13;7~", {F3}},
+      {"\x1b[21;2~", {F10}}, {"\x1b[21;5~", {F10}}, {"\x1b[21;8~", {F10}},
+      // kitty with its keyboard protocol
+      {"\x1b[P", {F1}}, {"\x1b[13~", {F3}},
+      // Linux console
+      {"\x1b[[A", {F1}}, {"\x1b[[C", {F3}}, {"\x1b[25~", {F3}}, {"\x1b[34~", {F10}},
+      {"\x1b[23~", {}},  // F11, not Shift-F1
+      // rxvt
+      {"\x1b[11~", {F1}}, {"\x1b[11^", {F1}}, {"\x1b[13^", {F3}}, {"\x1b[21^", {F10}},
+      {"\x1b[23$", {F1}}, {"\x1b[25$", {F3}}, {"\x1b[34$", {F10}},
+      {"\x1b[23@", {F1}}, {"\x1b[25@", {F3}}, {"\x1b[34@", {F10}},
+      {"\x1b\x1b[11~", {F1}}, {"\x1b\x1b[21~", {F10}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+}
+
+TEST(KeyDecoder, EditingKeysAndText) {
+  const Row rows[] = {
+      {"\r", {Key::Of(Code::Enter)}},
+      {"\n", {Key::Of(Code::Enter)}},
+      {"\x7f", {Key::Of(Code::Backspace)}},
+      {"\x08", {Key::Of(Code::Backspace)}},
+      {"\x1b[D", {Key::Of(Code::Left)}},
+      {"\x1bOD", {Key::Of(Code::Left)}},
+      {"\x1b", {Key::Of(Code::Escape)}},
+      {"7,1", {Key::Character('7'), Key::Character(','), Key::Character('1')}},
+      {"\xc3\xa9", {Key::Character(0x82)}},      // é
+      {"\xe2\x96\x91", {Key::Character(0xB0)}},  // light shade
+      {"\xe2\x82\xac", {}},                      // the euro sign has no code
+      {"\xff\xfe", {}},                          // not UTF-8
+      {"\xc3(", {Key::Character('(')}},          // a lead byte without its tail
+      {"\x01\x1f", {}},                          // other control codes
+  };
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  const Row rows[] = {
+      {"\x1b[A1", {Key::Character('1')}},           // cursor up
+      {"\x1b[15;5~2", {Key::Character('2')}},       // F5
+      {"\x1b[?1;2c3", {Key::Character('3')}},       // a report
+      {"\x1b[200~x", {Key::Character('x')}},        // paste bracket
+      {"\x1bOQ4", {Key::Character('4')}},           // F2
+      {"\x1bx5", {Key::Character('5')}},            // Alt-x
+      {"\x1b[" + std::string(40, '1') + "9", {}},  // a runaway is dropped
+  };
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+}
+
+TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
+  const std::string bytes = "\x1b[21;5~";
+  for (std::size_t split = 1; split < bytes.size(); ++split) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(bytes.substr(0, split), keys);
+    EXPECT_TRUE(keys.empty()) << split;
+    EXPECT_TRUE(decoder.Pending());
+    decoder.Feed(bytes.substr(split), keys);
+    EXPECT_EQ(keys, std::vector<Key>{F10}) << split;
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoder, AnIncompleteSequenceAtTheTimeoutIsDroppedNotTyped) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed("\x1b[2", keys);
+  decoder.Timeout(keys);
+  EXPECT_TRUE(keys.empty());
+}
+
+}  // namespace
+}  // namespace platform

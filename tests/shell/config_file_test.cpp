@@ -1,0 +1,75 @@
+// Reading the configuration file at start-up: every rule of the reader, as a
+// table of file contents and what the program ends up with.
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "support/test_machine.h"
+
+namespace shell {
+namespace {
+
+using Values = std::array<float, 6>;
+
+struct Case {
+  const char* what;
+  std::string contents;
+  Values values;  // when error is 0
+  int error;
+};
+
+TEST(ConfigFile, ReadingRules) {
+  const Values scheme{7, 1, 15, 1, 14, 1};
+  const Values zero{0, 0, 0, 0, 0, 0};
+  const Case cases[] = {
+      {"one line with CR LF", "7,1,15,1,14,1\r\n", scheme, 0},
+      {"one number a line", "7\r\n1\r\n15\r\n1\r\n14\r\n1\r\n", scheme, 0},
+      {"blanks for commas", "7 1 15 1 14 1\r\n", scheme, 0},
+      {"blanks and commas", "7 , 1 ,15,  1 \t,14 1", scheme, 0},
+      {"no final line end", "7,1,15,1,14,1", scheme, 0},
+      {"LF line ends", "7\n1\n15\n1\n14\n1\n", scheme, 0},
+      {"Ctrl-Z after the record", "7,1,15,1,14,1\r\n\x1a", scheme, 0},
+      {"Ctrl-Z ends the data, whatever follows", "7,1,15,1,14,1\x1a" "garbage", scheme, 0},
+      {"two records: the last wins", "1,2,3,4,5,6\r\n7,1,15,1,14,1\r\n", scheme, 0},
+      {"empty file", "", zero, 0},
+      {"a field that is not a number", "7,x,15,1,14,1\r\n", {7, 0, 15, 1, 14, 1}, 0},
+      {"an empty field", "7,,15,1,14,1\r\n", {7, 0, 15, 1, 14, 1}, 0},
+      {"fractions are kept", "7.6,1,15,1,14,1\r\n", {7.6f, 1, 15, 1, 14, 1}, 0},
+      {"an LF run after a line end is one line end", "7,1,15,1,14,1\n\n\n", scheme, 0},
+      {"only three numbers", "7,1,15\r\n", {}, 62},
+      {"record followed by an empty line", "7,1,15,1,14,1\r\n\r\n", {}, 62},
+      {"record split after a comma", "7,1,15,\r\n1,14,1\r\n", {}, 62},
+      {"empty line before the record", "\r\n7,1,15,1,14,1\r\n", {}, 62},
+      {"Ctrl-Z in mid-record", "7,1,\x1a" "15,1,14,1\r\n", {}, 62},
+      {"a blank line of spaces only", "   ", {}, 62},
+  };
+  for (const Case& c : cases) {
+    testing_support::ProgramRun run(c.contents);
+    try {
+      run.program.Console().Start();
+      run.program.LoadColorScheme();
+      EXPECT_EQ(c.error, 0) << c.what;
+      const ColorScheme& s = run.program.Scheme();
+      EXPECT_EQ((Values{s.TitleFg, s.TitleBg, s.ValueFg, s.ValueBg, s.LabelFg, s.LabelBg}), c.values) << c.what;
+    } catch (const console::RuntimeError& error) {
+      EXPECT_EQ(error.code, c.error) << c.what;
+    }
+  }
+}
+
+TEST(ConfigFile, ThousandsOfRecordsAndAHugeFieldEndWell) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "1,2,3,4,5,6\r\n";
+  many += "7,1,15,1,14,1\r\n";
+  testing_support::ProgramRun run(many);
+  run.program.LoadColorScheme();
+  EXPECT_EQ(run.program.Scheme().LabelFg, 14);
+
+  testing_support::ProgramRun huge(std::string(1 << 20, '9') + ",1,15,1,14,1");
+  huge.program.LoadColorScheme();
+  EXPECT_GT(huge.program.Scheme().TitleFg, 1e38f);
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,250 @@
+// The program from start to end on the headless machine.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/screen_dump.h"
+#include "support/test_machine.h"
+
+namespace shell {
+namespace {
+
+using platform::Key;
+using testing_support::ProgramRun;
+using Code = Key::Code;
+
+constexpr const char* kTitle =
+    "\xDB\xB2\xB1\xB1\xB0\xB0"
+    " Vitacrafter Personal Data "
+    "\xB0\xB0\xB1\xB1\xB2\xDB";
+constexpr const char* kStatus = "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save";
+
+TEST(Program, PreviewOfTheSampleScheme) {
+  ProgramRun run;
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  testing_support::ExpectGoldenScreen(run, "preview_7_1_15_1_14_1");
+  // The same facts, cell by cell.
+  EXPECT_EQ(run.Text(3, 22, 60), kTitle);
+  EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x17));
+  struct Field {
+    int row;
+    const char* label;
+    const char* value;
+  };
+  const Field fields[] = {
+      {6, "Name          : ", "John Doe            "},     {8, "Street        : ", "14 Pine Street                     "},
+      {10, "City           : ", "Anywhere            "},   {12, "State         : ", "New York    "},
+      {14, "Zip Code      : ", "00001"},                   {16, "Home Tel.     : ", "353-555-4598"},
+      {18, "Work Tel      : ", "555-555-0199"},
+  };
+  for (const Field& f : fields) {
+    const int label_end = 4 + static_cast<int>(std::strlen(f.label));
+    const int value_end = 23 + static_cast<int>(std::strlen(f.value));
+    EXPECT_EQ(run.Text(f.row, 5, label_end), f.label);
+    EXPECT_TRUE(run.AllAttr(f.row, 5, label_end, 0x1E)) << f.row;
+    EXPECT_EQ(run.Text(f.row, 24, value_end), f.value);
+    EXPECT_TRUE(run.AllAttr(f.row, 24, value_end, 0x1F)) << f.row;
+  }
+  EXPECT_EQ(run.Text(22, 3, 78), kStatus);
+  EXPECT_TRUE(run.AllAttr(22, 3, 78, 0x0F));
+  EXPECT_TRUE(run.AllAttr(1, 1, 80, 0x1F));  // the start-up clear in the value colours
+  EXPECT_EQ(run.machine.CursorRow(), 23);
+  EXPECT_EQ(run.machine.CursorColumn(), 1);
+  EXPECT_EQ(run.program.Console().Attribute(), 0x1E);  // the label pair ends the pass
+}
+
+TEST(Program, SchemesShowInTheirColours) {
+  struct Case {
+    const char* file;
+    int title, value, label, screen;
+  };
+  const Case cases[] = {
+      {"0,15,15,0,15,0", 0x70, 0x0F, 0x0F, 0x0F},  // a background of 15 shows as 7
+      {"0,0,0,0,0,0", 0x00, 0x00, 0x00, 0x00},
+      {"7,1,7.5,1,14,1", 0x17, 0x18, 0x1E, 0x18},
+      {"7,1,6.5,1,14,1", 0x17, 0x16, 0x1E, 0x16},
+      {"20,1,31,2,16,3", 0x94, 0xAF, 0xB0, 0xAF},   // 16-31 blink
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(std::string(c.file));
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << c.file;
+    EXPECT_TRUE(run.AllAttr(3, 22, 60, static_cast<std::uint8_t>(c.title))) << c.file;
+    EXPECT_TRUE(run.AllAttr(8, 24, 58, static_cast<std::uint8_t>(c.value))) << c.file;
+    EXPECT_TRUE(run.AllAttr(10, 5, 21, static_cast<std::uint8_t>(c.label))) << c.file;
+    EXPECT_TRUE(run.AllAttr(24, 1, 80, static_cast<std::uint8_t>(c.screen))) << c.file;
+    EXPECT_TRUE(run.AllAttr(22, 3, 78, 0x0F)) << c.file;
+  }
+}
+
+TEST(Program, MissingFileReportsError53OnTheClearedScreen) {
+  ProgramRun run(std::nullopt);
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 53);
+  EXPECT_EQ(run.outcome->report, "Error 53  at pgm-ctr: 4010 ");
+  EXPECT_NE(run.outcome->sentence.find("VCRAFT.CFG was not found in the folder"), std::string::npos);
+  testing_support::ExpectGoldenScreen(run, "error_53");
+  EXPECT_EQ(run.backend.Shown()[160], 'E');  // and the display shows it
+}
+
+TEST(Program, StartUpErrorsStopAtTheStepThatSelectsTheBadPair) {
+  struct Case {
+    const char* file;
+    int code;
+    int location;
+    bool screen_cleared_in_value_colours;
+  };
+  const Case cases[] = {
+      {"7,1,15,1", 62, 4020, false},
+      {"7,1,32,1,14,1", 5, 60, false},         // value pair, start-up step 6
+      {"7,1,15,16,14,1", 5, 60, false},
+      {"7,1,15,1e6,14,1", 6, 60, false},
+      {"40,1,15,1,14,1", 5, 1011, true},       // title pair, item 1
+      {"7,1,15,1,14,-1", 5, 1030, true},       // label pair, item 3
+      {"7,99999,15,1,14,1", 6, 1011, true},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(std::string(c.file));
+    run.Run();
+    ASSERT_TRUE(run.Ended()) << c.file;
+    EXPECT_EQ(run.outcome->status, c.code) << c.file;
+    EXPECT_EQ(run.outcome->report,
+              "Error " + std::to_string(c.code) + "  at pgm-ctr: " + std::to_string(c.location) + " ")
+        << c.file;
+    EXPECT_EQ(run.Attr(25, 80), c.screen_cleared_in_value_colours ? 0x1F : 0x07) << c.file;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.file);
+  }
+}
+
+TEST(Program, F3EndsWithoutWritingOnABlankBrightWhiteScreen) {
+  ProgramRun run;
+  run.backend.KeyWhenWaiting(Key::Of(Code::F3));
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 0);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(run.Text(row), std::string(80, ' '));
+    EXPECT_TRUE(run.AllAttr(row, 1, 80, 0x0F));
+  }
+  EXPECT_EQ(run.machine.CursorRow(), 1);
+  EXPECT_EQ(run.machine.CursorColumn(), 1);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
+TEST(Program, F10RewritesTheFileInTheOneLineForm) {
+  struct Case {
+    std::string file;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"7,1,15,1,14,1\r\n", "7,1,15,1,14,1\r\n"},
+      {"7\n1\n15\n1\n14\n1", "7,1,15,1,14,1\r\n"},
+      {"1,2,3,4,5,6\r\n7,1,15,1,14,1\r\n", "7,1,15,1,14,1\r\n"},
+      {"", "0,0,0,0,0,0\r\n"},
+      {"7.6,1,15,1,14,1", "7.6,1,15,1,14,1\r\n"},
+      {"-0,1, 15,1,14 ,1", "-0,1,15,1,14,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(c.file);
+    run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+    run.Run();
+    ASSERT_TRUE(run.Ended()) << c.file;
+    EXPECT_EQ(run.outcome->status, 0);
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.written) << c.file;
+    EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+    // Cleared in the pair selected last: the label pair at the end of a pass.
+    EXPECT_EQ(run.Text(1), std::string(80, ' '));
+    EXPECT_EQ(run.machine.CursorRow(), 1);
+  }
+}
+
+TEST(Program, TheFileIsFoundWhateverTheCaseOfItsNameAndRewrittenInPlace) {
+  ProgramRun run(std::nullopt);
+  run.folder.Write("vcraft.cfg", "1, 2 ,3,4,5,6");
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 0);
+  EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"vcraft.cfg"});
+  EXPECT_EQ(run.folder.Read("vcraft.cfg"), "1,2,3,4,5,6\r\n");
+}
+
+TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
+  struct Case {
+    int testing_support::FaultyFileSystem::*fault;
+    int error;
+    int code;
+  };
+  using F = testing_support::FaultyFileSystem;
+  const Case cases[] = {
+      {&F::fail_create, EACCES, 70},
+      {&F::fail_create, EROFS, 70},
+      {&F::fail_write, ENOSPC, 61},
+      {&F::fail_flush, EIO, 57},
+      {&F::fail_rename, EXDEV, 75},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run;
+    run.files.*c.fault = c.error;
+    run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, c.code) << std::strerror(c.error);
+    EXPECT_EQ(run.outcome->report, "Error " + std::to_string(c.code) + "  at pgm-ctr: 4140 ");
+    EXPECT_NE(run.outcome->sentence.find(std::strerror(c.error)), std::string::npos) << run.outcome->sentence;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+    EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+    // The screen was not cleared: the preview is still there, under the report.
+    EXPECT_EQ(run.Text(3, 22, 60), kTitle);
+  }
+}
+
+TEST(Program, UnreadableConfigurationFilesAreClearErrors) {
+  {
+    ProgramRun run(std::nullopt);
+    ASSERT_EQ(::mkdir((run.folder.Path() + "/VCRAFT.CFG").c_str(), 0755), 0);
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, 75);
+    EXPECT_NE(run.outcome->sentence.find("could not be read"), std::string::npos);
+  }
+  {
+    ProgramRun run(std::nullopt);
+    ASSERT_EQ(::symlink("nowhere", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, 53);
+  }
+}
+
+TEST(Program, ATerminatingSignalEndsLikeF3) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ProgramRun run;
+    run.backend.SignalAtCheckPoint(40, signal);
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, 128 + signal);
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  }
+}
+
+TEST(Program, AnIdlePreviewWaitsForTheNextEventAndShowsTheScreenFirst) {
+  ProgramRun run;
+  run.backend.KeyWhenWaiting(Key::Character('a'));
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  // One wait after the second pass changed nothing, one more after the key.
+  EXPECT_EQ(run.backend.Waits(), 2);
+  const auto& shown = run.backend.Shown();
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), run.machine.ActiveSegment().Data()));
+  EXPECT_EQ(run.program.Console().BufferedKeys(), 1u);  // kept for the next colour entry
+}
+
+}  // namespace
+}  // namespace shell
