@@ -182,7 +182,7 @@ void Console::CheckSignal() const {
 
 void Console::CheckPoint(int location) {
   location_ = location;
-  machine_.CheckPoint();
+  machine_.CheckPoint(location);
   TakeKeys();
   CheckSignal();
   for (Trap& trap : traps_) {

@@ -34,8 +34,9 @@ class Backend {
   virtual void Present(const ScreenImage& image) = 0;
   // A terminating signal that asked the program to end (0: none).
   virtual int PendingSignal() = 0;
-  // Told at every check point, with the running count of them.
-  virtual void OnCheckPoint(std::uint64_t /*count*/) {}
+  // Told at every check point, with the running count of them and the
+  // statement that follows.
+  virtual void OnCheckPoint(std::uint64_t /*count*/, int /*location*/) {}
 };
 
 }  // namespace platform

@@ -6,11 +6,17 @@ std::uint8_t Machine::ReadPort(std::uint16_t port) {
   if (port != kColorStatusPort && port != kMonoStatusPort) return 0xFF;
   const CrtTiming& timing = port == kMonoStatusPort ? kMonoCrt : kColorCrt;
   Clock& clock = GetClock();
-  const Nanos now = clock.Now();
+  Nanos now = clock.Now();
+  // A second poll at the same instant is a spin: on a fake clock, time then
+  // moves on to the next change of the bit.
+  if (now == last_poll_) {
+    clock.PollPause(timing.NextChange(now));
+    now = clock.Now();
+  }
+  last_poll_ = now;
   const bool bit = timing.RetraceBit(now);
   // The display scans memory at its own pace, also while a routine draws.
   RefreshIfDue();
-  clock.PollPause(timing.NextChange(now));
   return static_cast<std::uint8_t>(0xF0 | (bit ? 1 : 0));
 }
 
@@ -23,9 +29,9 @@ void Machine::WaitForEvent() {
   backend_.WaitForEvent();
 }
 
-void Machine::CheckPoint() {
+void Machine::CheckPoint(int location) {
   ++check_points_;
-  backend_.OnCheckPoint(check_points_);
+  backend_.OnCheckPoint(check_points_, location);
   RefreshIfDue();
 }
 

@@ -32,7 +32,11 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // BIOS video service, function 0Fh.
-  VideoMode BiosVideoMode() const { return mode_; }
+  VideoMode BiosVideoMode() const {
+    ++bios_queries_;
+    return mode_;
+  }
+  std::uint64_t BiosQueries() const { return bios_queries_; }
   void SetVideoMode(VideoMode mode) { mode_ = mode; }
 
   // 0xB000 is the monochrome adapter's memory; any other value the colour one's.
@@ -52,7 +56,7 @@ class Machine {
   // Shows the screen, then blocks until something may have happened.
   void WaitForEvent();
   int PendingSignal() { return backend_.PendingSignal(); }
-  void CheckPoint();
+  void CheckPoint(int location);
   std::uint64_t CheckPointCount() const { return check_points_; }
 
   // The hardware cursor, 1-based.
@@ -79,6 +83,7 @@ class Machine {
   VideoSegment color_;
   VideoSegment mono_;
   VideoMode mode_;
+  mutable std::uint64_t bios_queries_ = 0;
   bool interrupts_enabled_ = true;
   std::uint64_t check_points_ = 0;
   int cursor_row_ = 1;
@@ -87,6 +92,7 @@ class Machine {
   std::uint64_t cursor_changes_ = 0;
   std::uint64_t shown_changes_ = ~std::uint64_t{0};
   Nanos last_shown_ = 0;
+  Nanos last_poll_ = -1;
 };
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 namespace platform {
 
 void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, Key key) {
-  timed_.push_back({check_point, key, 0});
+  timed_.push_back({check_point, 0, key, 0});
 }
 
 void HeadlessBackend::KeyWhenWaiting(Key key) { when_waiting_.push_back(key); }
@@ -22,11 +22,15 @@ void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
 }
 
 void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) {
-  timed_.push_back({check_point, std::nullopt, signal});
+  timed_.push_back({check_point, 0, std::nullopt, signal});
 }
 
-void HeadlessBackend::OnCheckPoint(std::uint64_t count) {
-  auto due = [count](const Timed& t) { return t.check_point <= count; };
+void HeadlessBackend::KeyAtLocation(int location, Key key) { timed_.push_back({0, location, key, 0}); }
+
+void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
+  auto due = [count, location](const Timed& t) {
+    return t.check_point == 0 ? t.location == location : t.check_point <= count;
+  };
   for (const Timed& t : timed_) {
     if (!due(t)) continue;
     if (t.key) arrived_.push_back(*t.key);

@@ -26,6 +26,8 @@ class HeadlessBackend : public Backend {
   void TypeWhenWaiting(std::string_view text);  // '\r' becomes Enter
   // A terminating signal arrives at the given check point.
   void SignalAtCheckPoint(std::uint64_t check_point, int signal);
+  // The key arrives at the first check point before the given statement.
+  void KeyAtLocation(int location, Key key);
 
   Clock& GetClock() override { return clock_; }
   FakeClock& Fake() { return clock_; }
@@ -33,7 +35,7 @@ class HeadlessBackend : public Backend {
   void WaitForEvent() override;
   void Present(const ScreenImage& image) override;
   int PendingSignal() override { return signal_; }
-  void OnCheckPoint(std::uint64_t count) override;
+  void OnCheckPoint(std::uint64_t count, int location) override;
 
   // What the display showed last, and how often it was shown.
   const std::array<std::uint8_t, kScreenBytes>& Shown() const { return shown_; }
@@ -43,7 +45,8 @@ class HeadlessBackend : public Backend {
 
  private:
   struct Timed {
-    std::uint64_t check_point;
+    std::uint64_t check_point;  // 0: at `location`
+    int location = 0;
     std::optional<Key> key;
     int signal = 0;
   };

@@ -1,0 +1,208 @@
+// F1: the chart window over the preview and the typed line of six values.
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "support/screen_dump.h"
+#include "support/test_machine.h"
+
+namespace shell {
+namespace {
+
+using platform::Key;
+using testing_support::ProgramRun;
+using Code = Key::Code;
+
+const Key kF1 = Key::Of(Code::F1), kF3 = Key::Of(Code::F3), kF10 = Key::Of(Code::F10);
+constexpr const char* kPrompt = "   Enter six color values seperated by comma's (0-15) ";
+constexpr const char* kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
+
+using Values = std::array<float, 6>;
+Values Of(const ColorScheme& s) { return {s.TitleFg, s.TitleBg, s.ValueFg, s.ValueBg, s.LabelFg, s.LabelBg}; }
+
+// A program that has shown the preview, then gets F1.
+struct EntryRun : ProgramRun {
+  EntryRun() { backend.KeyWhenWaiting(kF1); }
+};
+
+TEST(ColorEntry, TheChartWindowOverThePreviewWaitsForTheLine) {
+  EntryRun run;
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  testing_support::ExpectGoldenScreen(run, "chart_open");
+  EXPECT_EQ(run.Text(4, 10, 17), "\xD6\xC4" "Colors");
+  EXPECT_EQ(run.Text(12, 17, 43), "7  White      15 High White");
+  EXPECT_EQ(run.Text(21, 10, 73), kHint);
+  EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
+  EXPECT_EQ(run.Text(22, 55, 78), std::string(24, ' '));
+  EXPECT_TRUE(run.AllAttr(22, 1, 78, 0x0F));
+  EXPECT_EQ(run.machine.CursorRow(), 22);
+  EXPECT_EQ(run.machine.CursorColumn(), 55);
+  EXPECT_TRUE(run.machine.CursorVisible());
+  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+}
+
+TEST(ColorEntry, TypedValuesGoIntoTheSchemeAndThePreviewTakesThem) {
+  EntryRun run;
+  run.backend.TypeWhenWaiting("0,15,15,0,15,0\r");
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  EXPECT_EQ(Of(run.program.Scheme()), (Values{0, 15, 15, 0, 15, 0}));
+  EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
+  testing_support::ExpectGoldenScreen(run, "after_entry");
+  EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x70));  // title black on white
+  EXPECT_TRUE(run.AllAttr(6, 24, 43, 0x0F));
+  EXPECT_TRUE(run.AllAttr(6, 5, 20, 0x0F));
+  EXPECT_TRUE(run.AllAttr(7, 1, 80, 0x1F));   // the start-up clear keeps its background
+  EXPECT_EQ(run.Text(21, 10, 73), kHint);     // left over: no pass writes there
+  EXPECT_EQ(run.Text(22, 1, 2), "  ");
+  EXPECT_TRUE(run.AllAttr(22, 1, 2, 0x0F));
+}
+
+TEST(ColorEntry, TheLineIsScannedIntoSixValues) {
+  struct Case {
+    const char* typed;
+    Values values;
+  };
+  const Case cases[] = {
+      {"\r", {0, 0, 0, 0, 0, 0}},
+      {"7,1,15\r", {7, 1, 15, 0, 0, 0}},
+      {"7,x,15,1,14,1\r", {7, 0, 0, 0, 0, 0}},
+      {"7 1 15 1 14 1\r", {7, 1, 15, 1, 14, 1}},
+      {"7.6,1,15,1,14,1\r", {7.6f, 1, 15, 1, 14, 1}},
+  };
+  for (const Case& c : cases) {
+    EntryRun run;
+    run.backend.TypeWhenWaiting(c.typed);
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << c.typed;
+    EXPECT_EQ(Of(run.program.Scheme()), c.values) << c.typed;
+  }
+}
+
+TEST(ColorEntry, AllZeroLeavesOnlyTheStatusLineVisible) {
+  EntryRun run;
+  run.backend.TypeWhenWaiting("\r");
+  run.Run();
+  EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x00));
+  EXPECT_TRUE(run.AllAttr(8, 24, 58, 0x00));
+  EXPECT_TRUE(run.AllAttr(22, 3, 78, 0x0F));
+}
+
+TEST(ColorEntry, KeysTypedDuringThePreviewStartTheLine) {
+  ProgramRun run;
+  for (char c : std::string("7,1,1")) run.backend.KeyWhenWaiting(Key::Character(static_cast<std::uint8_t>(c)));
+  run.backend.KeyWhenWaiting(kF1);
+  run.backend.TypeWhenWaiting("5,1,14,1\r");
+  run.Run();
+  EXPECT_EQ(Of(run.program.Scheme()), (Values{7, 1, 15, 1, 14, 1}));
+
+  ProgramRun early;  // an Enter among them ends the line at once
+  early.backend.TypeWhenWaiting("3,4\r9");
+  early.backend.KeyWhenWaiting(kF1);
+  early.Run();
+  EXPECT_EQ(Of(early.program.Scheme()), (Values{3, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(early.program.Console().BufferedKeys(), 1u);  // the 9 waits for the next entry
+}
+
+TEST(ColorEntry, F10DuringTheEntrySavesTheTypedValuesWhenEnterEndsTheLine) {
+  EntryRun run;
+  run.backend.TypeWhenWaiting("0,15,15");
+  run.backend.KeyWhenWaiting(kF10);
+  run.backend.TypeWhenWaiting(",0,15,0\r");
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 0);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "0,15,15,0,15,0\r\n");
+  // Serviced before the window closed, in the 15 on 0 of the entry.
+  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+  EXPECT_TRUE(run.AllAttr(1, 1, 80, 0x0F));
+}
+
+TEST(ColorEntry, F3DuringOrAfterTheEntryDropsTheTypedValues) {
+  for (bool during : {true, false}) {
+    EntryRun run;
+    run.backend.TypeWhenWaiting("0,15");
+    if (during) run.backend.KeyWhenWaiting(kF3);
+    run.backend.TypeWhenWaiting(",15,0,15,0\r");
+    if (!during) run.backend.KeyWhenWaiting(kF3);
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, 0);
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  }
+}
+
+TEST(ColorEntry, F1DuringTheEntryRunsItAgainAfterItCloses) {
+  EntryRun run;
+  run.backend.KeyWhenWaiting(kF1);
+  run.backend.TypeWhenWaiting("1,2,3,4,5,6\r");
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  EXPECT_EQ(Of(run.program.Scheme()), (Values{1, 2, 3, 4, 5, 6}));
+  // The second entry has opened its window and waits for its line.
+  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+  EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
+  EXPECT_EQ(run.Text(4, 12, 17), "Colors");
+}
+
+TEST(ColorEntry, F1InTheMiddleOfAPassLeavesTheItemsTextOnRow23) {
+  // F1 after item 2's position step, before its last colour step and output.
+  ProgramRun run;
+  run.backend.KeyAtLocation(1022, kF1);
+  run.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
+  run.Run();
+  ASSERT_FALSE(run.Ended());
+  EXPECT_EQ(run.Text(23, 1, 20), "John Doe            ");
+  EXPECT_TRUE(run.AllAttr(23, 1, 20, 0x1F));  // in its own pair: a colour step was still to come
+  EXPECT_EQ(run.Text(6, 24, 43), "John Doe            ");
+  EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x27));
+
+  ProgramRun late;  // after the last colour step: written in 15 on 0
+  late.backend.KeyAtLocation(1029, kF1);
+  late.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
+  late.Run();
+  EXPECT_EQ(late.Text(23, 1, 20), "John Doe            ");
+  EXPECT_TRUE(late.AllAttr(23, 1, 20, 0x0F));
+}
+
+TEST(ColorEntry, ClosingTheChartBringsBackEveryCellItAndItsShadowCovered) {
+  ProgramRun plain;
+  plain.Run();
+  EntryRun run;
+  run.backend.TypeWhenWaiting("7,1,15,1,14,1\r");
+  run.Run();
+  // Same scheme: apart from the entry's rows 21-23, the screen is as before.
+  for (int row = 1; row <= 25; ++row) {
+    if (row >= 21 && row <= 23) continue;
+    EXPECT_EQ(run.Text(row), plain.Text(row)) << row;
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.Attr(row, column), plain.Attr(row, column));
+  }
+}
+
+TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
+  const char* bad[] = {"32,1,15,1,14,1", "7,16,15,1,14,1", "7,1,-1,1,14,1", "7,1,15,1,14,1e6",
+                       "31.6,1,15,1,14,1", "7,15.5,15,1,14,1"};
+  for (const char* typed : bad) {
+    EntryRun run;
+    run.backend.TypeWhenWaiting(std::string(typed) + "\r");
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << typed;
+    EXPECT_EQ(Of(run.program.Scheme()), (Values{7, 1, 15, 1, 14, 1})) << typed;
+    EXPECT_EQ(run.program.Windows().Data().WindowCount, 1) << typed;  // still open
+    EXPECT_EQ(run.Text(24, 10, 76), "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.") << typed;
+    EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
+    EXPECT_EQ(run.Text(22, 55, 80), std::string(26, ' ')) << typed;
+    EXPECT_EQ(run.machine.CursorColumn(), 55);
+  }
+  EntryRun run;  // then a good line is taken and the message goes
+  run.backend.TypeWhenWaiting("7,16,15,1,14,1\r31,15.4,0,0,0,0\r");
+  run.Run();
+  EXPECT_EQ(Of(run.program.Scheme()), (Values{31, 15.4f, 0, 0, 0, 0}));
+  EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
+  EXPECT_EQ(run.Text(24), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace shell
