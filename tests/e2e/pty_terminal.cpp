@@ -1,0 +1,222 @@
+#include "e2e/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void WriteBack(const char* bytes, size_t length, void* user) {
+  const int fd = *static_cast<int*>(user);
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+int ColourIndex(const VTermColor& colour, bool foreground) {
+  // The default flags first: a default colour may also look indexed.
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return 1000 + (colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
+}
+
+}  // namespace
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (child_ > 0 && !status_) {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+  }
+  for (int fd : {master_, slave_, stderr_pipe_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  vterm_free(vt_);
+}
+
+void PtyTerminal::Start(const std::string& program, const std::string& folder,
+                        const std::map<std::string, std::string>& environment) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  ::tcgetattr(slave_, &modes_before_);
+  vterm_output_set_callback(vt_, WriteBack, &master_);
+  int err[2];
+  if (::pipe(err) != 0) throw std::runtime_error("pipe");
+  child_ = ::fork();
+  if (child_ == 0) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, 0);
+    ::dup2(slave_, 1);
+    ::dup2(err[1], 2);
+    ::close(master_);
+    ::close(err[0]);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::unsetenv("LINES");
+    ::unsetenv("COLUMNS");
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  stderr_pipe_ = err[0];
+  ::fcntl(stderr_pipe_, F_SETFL, O_NONBLOCK);
+}
+
+bool PtyTerminal::Pump(int timeout_ms) {
+  pollfd fd{master_, POLLIN, 0};
+  if (::poll(&fd, 1, timeout_ms) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;  // EIO once the program has gone
+  bytes_received_ += static_cast<std::size_t>(n);
+  vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  return true;
+}
+
+void PtyTerminal::Send(const std::string& bytes) {
+  if (::write(master_, bytes.data(), bytes.size()) < 0) return;
+  Pump(20);
+}
+
+void PtyTerminal::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  auto last = Clock::now();
+  while (Clock::now() < end && Clock::now() - last < quiet) {
+    if (Pump(10)) last = Clock::now();
+  }
+}
+
+bool PtyTerminal::WaitForText(const std::string& text, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (Screen().find(text) != std::string::npos) return true;
+    Pump(20);
+  }
+  return Screen().find(text) != std::string::npos;
+}
+
+void PtyTerminal::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the program with SIGWINCH
+  vterm_set_size(vt_, rows, columns);
+}
+
+void PtyTerminal::Signal(int signal) { ::kill(child_, signal); }
+
+std::optional<int> PtyTerminal::Wait(std::chrono::milliseconds limit) {
+  if (status_) return status_;
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    Pump(10);
+    int raw = 0;
+    if (::waitpid(child_, &raw, WNOHANG) == child_) {
+      while (Pump(10)) {
+      }
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      return status_;
+    }
+  }
+  return std::nullopt;
+}
+
+Cell PtyTerminal::At(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  Cell out;
+  out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  out.foreground = ColourIndex(cell.fg, true);
+  out.background = ColourIndex(cell.bg, false);
+  out.bold = cell.attrs.bold;
+  out.blink = cell.attrs.blink;
+  out.underline = cell.attrs.underline != 0;
+  out.reverse = cell.attrs.reverse;
+  return out;
+}
+
+std::string PtyTerminal::Row(int row) const {
+  std::string out;
+  for (int column = 1; column <= columns_; ++column) AppendUtf8(out, At(row, column).glyph);
+  return out;
+}
+
+std::string PtyTerminal::Screen() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) out += Row(row) + "\n";
+  return out;
+}
+
+std::string PtyTerminal::Stderr() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(stderr_pipe_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    stderr_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return stderr_;
+}
+
+termios PtyTerminal::Modes() const {
+  termios now{};
+  ::tcgetattr(slave_, &now);
+  return now;
+}
+
+}  // namespace e2e

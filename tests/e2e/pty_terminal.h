@@ -1,0 +1,78 @@
+#pragma once
+// Runs the real program on a pseudo-terminal and reads what it draws through
+// a terminal emulator (libvterm), cell by cell.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+struct Cell {
+  char32_t glyph = U' ';
+  int foreground = -1;  // colour index, -1 for the terminal's default
+  int background = -1;
+  bool bold = false, blink = false, underline = false, reverse = false;
+};
+
+class PtyTerminal {
+ public:
+  PtyTerminal(int rows = 25, int columns = 80);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Starts `program` in `folder`, with TERM=xterm-256color and a UTF-8 locale
+  // unless `environment` says otherwise.
+  void Start(const std::string& program, const std::string& folder,
+             const std::map<std::string, std::string>& environment = {});
+  // One key per write, as a person types.
+  void Send(const std::string& bytes);
+  // Reads output until none has come for `quiet`, or `limit` has passed.
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
+              std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Reads output until `text` stands on the screen; false after `limit`.
+  bool WaitForText(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  void Resize(int rows, int columns);
+  void Signal(int signal);
+  // Waits for the program to end; its exit status (128 + n for a signal).
+  std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+  Cell At(int row, int column) const;  // 1-based
+  std::string Row(int row) const;      // UTF-8
+  std::string Screen() const;
+  std::string Stderr();
+  std::size_t BytesReceived() const { return bytes_received_; }
+  // The terminal modes now, as `stty -g` would tell them.
+  termios Modes() const;
+  const termios& ModesBefore() const { return modes_before_; }
+
+ private:
+  bool Pump(int timeout_ms);
+
+  int rows_, columns_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the modes can be read after the program ends
+  int stderr_pipe_ = -1;
+  pid_t child_ = -1;
+  std::optional<int> status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  termios modes_before_{};
+  std::string stderr_;
+  std::size_t bytes_received_ = 0;
+};
+
+// The modes that matter for a usable shell afterwards, compared as stty -g does.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace e2e

@@ -1,0 +1,176 @@
+// The real program on a pseudo-terminal, read back through a terminal emulator.
+// These prove the wiring; the headless tests prove the rules.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "e2e/pty_terminal.h"
+#include "support/test_machine.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBinary = VCRAFT_BINARY;
+constexpr const char* kStatus = "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save";
+constexpr const char* kPromptStart = "   Enter six color values";
+
+// ANSI colour numbers of the PC colours the tests meet.
+constexpr int kBlue = 4, kWhite = 7, kBrightWhite = 15, kYellow = 11, kBlack = 0;
+
+struct E2eTest : ::testing::Test {
+  testing_support::TempFolder folder;
+  PtyTerminal terminal;
+
+  void StartWith(const std::string& config = "7,1,15,1,14,1\r\n") {
+    folder.Write("VCRAFT.CFG", config);
+    terminal.Start(kBinary, folder.Path());
+    ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save")) << terminal.Screen();
+    terminal.Settle();
+  }
+  void OpenChart() {
+    terminal.Send("\x1bOP");
+    ASSERT_TRUE(terminal.WaitForText(kPromptStart)) << terminal.Screen();
+    terminal.Settle();
+  }
+  void Type(const std::string& text) {
+    for (char c : text) terminal.Send(std::string(1, c));
+  }
+  void ExpectColours(int row, int first, int last, int fg, int bg) {
+    for (int column = first; column <= last; ++column) {
+      const Cell cell = terminal.At(row, column);
+      EXPECT_EQ(cell.foreground, fg) << row << "," << column;
+      EXPECT_EQ(cell.background, bg) << row << "," << column;
+    }
+  }
+  void ExpectRestored() {
+    EXPECT_TRUE(SameModes(terminal.Modes(), terminal.ModesBefore())) << "terminal modes differ";
+  }
+};
+
+TEST_F(E2eTest, PreviewOfAKnownScheme) {
+  StartWith();
+  EXPECT_EQ(terminal.Row(3).substr(0, 21), std::string(21, ' '));
+  EXPECT_NE(terminal.Row(3).find("█▓▒▒░░ Vitacrafter Personal Data ░░▒▒▓█"), std::string::npos);
+  EXPECT_EQ(terminal.Row(6), "    Name          :    John Doe" + std::string(49, ' '));
+  EXPECT_EQ(terminal.Row(22), "  " + std::string(kStatus) + "  ");
+  ExpectColours(3, 22, 60, kWhite, kBlue);
+  ExpectColours(6, 24, 43, kBrightWhite, kBlue);
+  ExpectColours(6, 5, 20, kYellow, kBlue);
+  ExpectColours(22, 3, 78, kBrightWhite, kBlack);
+  ExpectColours(1, 1, 80, kBrightWhite, kBlue);  // the start-up clear
+}
+
+TEST_F(E2eTest, ChartWindowThenATypedEntryAndTheNewColours) {
+  StartWith();
+  OpenChart();
+  EXPECT_EQ(terminal.Row(4).substr(0, 9), std::string(9, ' '));
+  EXPECT_NE(terminal.Row(4).find("╓─Colors────"), std::string::npos) << terminal.Screen();
+  EXPECT_NE(terminal.Row(4).find("─╖"), std::string::npos);
+  EXPECT_NE(terminal.Row(12).find("║      7  White      15 High White     ║"), std::string::npos);
+  EXPECT_NE(terminal.Row(13).find("╙──"), std::string::npos);
+  ExpectColours(5, 8, 9, kBlack, kBlack);  // the shadow
+  Type("0,15,15,0,15,0");
+  EXPECT_TRUE(terminal.WaitForText("(0-15) 0,15,15,0,15,0"));
+  terminal.Send("\r");
+  terminal.Settle();
+  EXPECT_EQ(terminal.Row(4).find("Colors"), std::string::npos) << terminal.Screen();
+  ExpectColours(3, 22, 60, kBlack, kWhite);
+  ExpectColours(6, 24, 43, kBrightWhite, kBlack);
+}
+
+TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {
+  struct Case {
+    std::string key;
+    std::string file_after;
+  };
+  const Case cases[] = {{"\x1bOR", "7.6,1,15,1,14,1\n"}, {"\x1b[21~", "7.6,1,15,1,14,1\r\n"}};
+  for (const Case& c : cases) {
+    testing_support::TempFolder here;
+    PtyTerminal t;
+    here.Write("VCRAFT.CFG", "7.6,1,15,1,14,1\n");
+    t.Start(kBinary, here.Path());
+    ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+    t.Settle();
+    t.Send(c.key);
+    EXPECT_EQ(t.Wait(), 0);
+    EXPECT_EQ(here.Read("VCRAFT.CFG"), c.file_after);
+    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore()));
+  }
+}
+
+TEST_F(E2eTest, MissingFileIsError53OnStderrWithItsExitStatus) {
+  terminal.Start(kBinary, folder.Path());
+  EXPECT_EQ(terminal.Wait(), 53);
+  const std::string err = terminal.Stderr();
+  EXPECT_NE(err.find("Error 53  at pgm-ctr: 4010"), std::string::npos) << err;
+  EXPECT_NE(err.find("VCRAFT.CFG was not found in the folder"), std::string::npos) << err;
+  ExpectRestored();
+}
+
+TEST_F(E2eTest, ModifiedFunctionKeysAreTrapped) {
+  StartWith();
+  terminal.Send("\x1b[1;2P");  // Shift-F1
+  ASSERT_TRUE(terminal.WaitForText(kPromptStart));
+  terminal.Send("\x1b[21;5~");  // Ctrl-F10: held until the line ends
+  Type("1,2,3,4,5,6");
+  terminal.Send("\r");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+
+  testing_support::TempFolder here;
+  PtyTerminal t;
+  here.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  t.Start(kBinary, here.Path());
+  ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+  t.Send("\x1b[1;3R");  // Alt-F3, not a cursor report
+  EXPECT_EQ(t.Wait(), 0);
+  EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
+TEST_F(E2eTest, EscBackspaceAndLeftEditTheLine) {
+  StartWith();
+  OpenChart();
+  Type("9,9");
+  terminal.Send("\x1b");  // a lone Esc erases the line
+  terminal.Settle(100ms);
+  Type("7,1,16");
+  terminal.Send("\x7f");
+  Type("5,1,14,3");
+  terminal.Send("\x1b[D");
+  Type("1");
+  terminal.Send("\r");
+  terminal.Settle();
+  terminal.Send("\x1b[21~");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
+TEST_F(E2eTest, ShrinkingBelow80x25ShowsANoticeAndGrowingBackRepaints) {
+  StartWith();
+  terminal.Resize(20, 60);
+  ASSERT_TRUE(terminal.WaitForText("needs at least 80 x 25")) << terminal.Screen();
+  terminal.Resize(25, 80);
+  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save")) << terminal.Screen();
+  terminal.Settle();
+  EXPECT_NE(terminal.Row(3).find("Vitacrafter Personal Data"), std::string::npos);
+  ExpectColours(6, 24, 43, kBrightWhite, kBlue);
+  terminal.Send("\x1bOR");
+  EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST_F(E2eTest, SigtermEndsLikeF3AndRestoresTheTerminal) {
+  StartWith();
+  OpenChart();
+  Type("0,0");
+  terminal.Signal(SIGTERM);
+  EXPECT_EQ(terminal.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  ExpectRestored();
+}
+
+}  // namespace
+}  // namespace e2e
