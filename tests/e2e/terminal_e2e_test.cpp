@@ -62,6 +62,54 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
   ExpectColours(6, 5, 20, kYellow, kBlue);
   ExpectColours(22, 3, 78, kBrightWhite, kBlack);
   ExpectColours(1, 1, 80, kBrightWhite, kBlue);  // the start-up clear
+
+  // Standing idle, the program sends nothing.
+  const std::size_t bytes = terminal.BytesReceived();
+  terminal.Settle(600ms, 600ms);
+  EXPECT_EQ(terminal.BytesReceived(), bytes);
+}
+
+TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
+  PtyTerminal big(30, 100);
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  big.Start(kBinary, folder.Path());
+  ASSERT_TRUE(big.WaitForText("f10 Quit And Save"));
+  big.Settle();
+  EXPECT_EQ(big.Row(22).substr(0, 80), "  " + std::string(kStatus) + "  ");
+  EXPECT_EQ(big.Row(22).substr(80), std::string(20, ' '));
+  EXPECT_EQ(big.Row(27), std::string(100, ' '));
+  EXPECT_EQ(big.At(6, 24).background, kBlue);
+  big.Send("\x1bOR");
+  EXPECT_EQ(big.Wait(), 0);
+}
+
+TEST_F(E2eTest, WithoutUtf8TheFrameUsesTheLineDrawingSet) {
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  terminal.Start(kBinary, folder.Path(), {{"LANG", "C"}});
+  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save"));
+  terminal.Settle();
+  OpenChart();
+  EXPECT_NE(terminal.Row(4).find("┌─Colors──"), std::string::npos) << terminal.Screen();
+  EXPECT_NE(terminal.Row(6).find("│      1  Blue"), std::string::npos) << terminal.Screen();
+  terminal.Send("\x1bOR");  // held until the line ends
+  terminal.Send("\r");
+  EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST_F(E2eTest, AMonochromeTerminalShowsTheMonochromeAdaptersAttributes) {
+  // Title 0 on 7: reverse; values 1 on 0: underlined; labels 15 on 0: intense.
+  folder.Write("VCRAFT.CFG", "0,7,1,0,15,0\r\n");
+  terminal.Start(kBinary, folder.Path(), {{"TERM", "xterm-mono"}});
+  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save"));
+  terminal.Settle();
+  EXPECT_TRUE(terminal.At(3, 30).reverse);
+  EXPECT_TRUE(terminal.At(6, 24).underline);
+  EXPECT_FALSE(terminal.At(6, 24).reverse);
+  EXPECT_TRUE(terminal.At(6, 5).bold);
+  EXPECT_FALSE(terminal.At(6, 5).underline);
+  terminal.Send("\x1b[21~");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "0,7,1,0,15,0\r\n");
 }
 
 TEST_F(E2eTest, ChartWindowThenATypedEntryAndTheNewColours) {
@@ -160,6 +208,13 @@ TEST_F(E2eTest, ShrinkingBelow80x25ShowsANoticeAndGrowingBackRepaints) {
   ExpectColours(6, 24, 43, kBrightWhite, kBlue);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST_F(E2eTest, AFatalSignalStillRestoresTheTerminal) {
+  StartWith();
+  terminal.Signal(SIGSEGV);
+  EXPECT_EQ(terminal.Wait(), 128 + SIGSEGV);
+  ExpectRestored();
 }
 
 TEST_F(E2eTest, SigtermEndsLikeF3AndRestoresTheTerminal) {
