@@ -27,7 +27,10 @@ struct VideoMode {
 
 class Machine {
  public:
-  Machine(Backend& backend, FileSystem& files) : backend_(backend), files_(files) {}
+  // The first frame is shown once the program waits or a frame has passed, so
+  // that it is a whole one.
+  Machine(Backend& backend, FileSystem& files)
+      : backend_(backend), files_(files), last_shown_(backend.GetClock().Now()) {}
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

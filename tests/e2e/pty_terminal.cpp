@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -135,8 +136,10 @@ void PtyTerminal::Send(const std::string& bytes) {
 void PtyTerminal::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   auto last = Clock::now();
-  while (Clock::now() < end && Clock::now() - last < quiet) {
-    if (Pump(10)) last = Clock::now();
+  for (auto now = Clock::now(); now < end && now - last < quiet; now = Clock::now()) {
+    const auto left = std::min(end - now, quiet - (now - last));
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    if (Pump(static_cast<int>(std::clamp<long long>(wait, 1, 10)))) last = Clock::now();
   }
 }
 

@@ -52,6 +52,7 @@ class PtyTerminal {
   std::string Screen() const;
   std::string Stderr();
   std::size_t BytesReceived() const { return bytes_received_; }
+  pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
   const termios& ModesBefore() const { return modes_before_; }

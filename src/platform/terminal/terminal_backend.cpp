@@ -37,6 +37,8 @@ volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 struct termios g_saved_termios;
 bool g_have_termios = false;
+int g_in_fd = STDIN_FILENO;
+int g_out_fd = STDOUT_FILENO;
 char g_restore[256];
 std::size_t g_restore_length = 0;
 
@@ -60,8 +62,8 @@ void OnResize(int) {
 
 // Async-signal-safe: hand the terminal back, then die as the signal says.
 void OnFatalSignal(int signal) {
-  if (g_restore_length > 0) [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_restore, g_restore_length);
-  if (g_have_termios) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+  if (g_restore_length > 0) [[maybe_unused]] ssize_t n = ::write(g_out_fd, g_restore, g_restore_length);
+  if (g_have_termios) ::tcsetattr(g_in_fd, TCSANOW, &g_saved_termios);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -123,12 +125,15 @@ std::optional<std::string> TerminalBackend::Unusable() {
   return std::nullopt;
 }
 
-TerminalBackend::TerminalBackend() {
-  std::setlocale(LC_ALL, "");
+TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out) : in_fd_(::fileno(in)), out_fd_(::fileno(out)) {
+  // Only the character set matters here; the other categories cost start-up time.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  g_have_termios = ::tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
+  g_in_fd = in_fd_;
+  g_out_fd = out_fd_;
+  g_have_termios = ::tcgetattr(in_fd_, &g_saved_termios) == 0;
   if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  if (newterm(nullptr, out, in) == nullptr) {
     throw std::runtime_error("the terminal type in TERM is not known to this system");
   }
   g_restore_length = 0;
@@ -155,8 +160,6 @@ TerminalBackend::TerminalBackend() {
   for (int signal : kEndSignals) Handle(signal, OnEndSignal);
   Handle(SIGWINCH, OnResize);
   for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
-  erase();
-  refresh();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -165,7 +168,7 @@ TerminalBackend::~TerminalBackend() {
   Handle(SIGWINCH, SIG_DFL);
   curs_set(1);
   endwin();
-  if (g_have_termios) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+  if (g_have_termios) ::tcsetattr(in_fd_, TCSANOW, &g_saved_termios);
   ::close(g_wake_pipe[0]);
   ::close(g_wake_pipe[1]);
   g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -185,9 +188,9 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
   char buffer[4096];
   for (int reads = 0; reads < 16; ++reads) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd{in_fd_, POLLIN, 0};
     if (::poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The terminal has gone away.
@@ -214,7 +217,7 @@ void TerminalBackend::TakeWakeups() {
   if (g_resized) {
     g_resized = 0;
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       resize_term(size.ws_row, size.ws_col);
     }
     clearok(curscr, TRUE);
@@ -225,7 +228,7 @@ void TerminalBackend::TakeWakeups() {
 void TerminalBackend::WaitForEvent() {
   TakeWakeups();
   if (g_end_signal != 0) return;
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
   int timeout = -1;
   if (decoder_.Pending()) {
     const Nanos left = kEscapeWait - (clock_.Now() - last_input_);

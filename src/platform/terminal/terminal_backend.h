@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ class TerminalBackend : public Backend {
   // Why the program cannot run here (no terminal, too small), or nothing.
   static std::optional<std::string> Unusable();
 
-  TerminalBackend();
+  // The terminal on `in` and `out`: the process's own by default.
+  explicit TerminalBackend(std::FILE* in = stdin, std::FILE* out = stdout);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -47,6 +49,8 @@ class TerminalBackend : public Backend {
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   short PairFor(int foreground, int background) const;
 
+  int in_fd_;
+  int out_fd_;
   MonotonicClock clock_;
   KeyDecoder decoder_;
   Nanos last_input_ = 0;

@@ -1,0 +1,134 @@
+// The whole program on an 80 x 25 pseudo-terminal: what it costs a user's
+// machine and terminal. Prints medians of several runs.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string MakeFolder() {
+  char pattern[] = "/tmp/vcraft-bench-XXXXXX";
+  std::string folder = ::mkdtemp(pattern);
+  std::ofstream(folder + "/VCRAFT.CFG", std::ios::binary) << "7,1,15,1,14,1\r\n";
+  return folder;
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+bool PreviewComplete(const e2e::PtyTerminal& t) {
+  return t.Row(22).find("f10 Quit And Save") != std::string::npos && t.Row(18).find("555-555-0199") != std::string::npos &&
+         t.Row(3).find("Vitacrafter") != std::string::npos;
+}
+
+bool ChartComplete(const e2e::PtyTerminal& t) {
+  return t.Row(12).find("15 High White") != std::string::npos && t.Row(13).find("╙") != std::string::npos &&
+         t.Row(4).find("Colors") != std::string::npos;
+}
+
+template <typename Done>
+double WaitUntil(e2e::PtyTerminal& t, Done done, int* reads = nullptr) {
+  const auto start = Clock::now();
+  while (!done(t) && Clock::now() - start < 5s) {
+    const auto before = t.BytesReceived();
+    t.Settle(1ms, 2ms);
+    if (reads != nullptr && t.BytesReceived() != before) ++*reads;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  std::vector<double> first_frame_ms, first_frame_bytes, idle_cpu, idle_bytes, open_ms, open_frames, enter_ms, peak_kb;
+  for (int run = 0; run < runs; ++run) {
+    const std::string folder = MakeFolder();
+    e2e::PtyTerminal t;
+    const auto start = Clock::now();
+    t.Start(VCRAFT_BINARY, folder);
+    WaitUntil(t, PreviewComplete);
+    first_frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    first_frame_bytes.push_back(static_cast<double>(t.BytesReceived()));
+    t.Settle(200ms);
+
+    const pid_t pid = t.Pid();
+    const double cpu_before = CpuSeconds(pid);
+    const auto bytes_before = t.BytesReceived();
+    const auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
+    while (Clock::now() < idle_end) t.Settle(100ms, 200ms);
+    idle_cpu.push_back(CpuSeconds(pid) - cpu_before);
+    idle_bytes.push_back(static_cast<double>(t.BytesReceived() - bytes_before));
+
+    int frames = 0;
+    const auto pressed = Clock::now();
+    t.Send("\x1bOP");
+    WaitUntil(t, ChartComplete, &frames);
+    open_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+    open_frames.push_back(frames);
+    t.Settle(100ms);
+    for (char c : std::string("0,15,15,0,15,0")) t.Send(std::string(1, c));
+    t.Settle(100ms);
+    const auto entered = Clock::now();
+    t.Send("\r");
+    // The title in black on white is the new scheme's last change to arrive.
+    while (Clock::now() - entered < 5s && !(t.At(3, 30).background == 7 && t.At(6, 24).background == 0 &&
+                                            t.Row(4).find("Colors") == std::string::npos)) {
+      t.Settle(1ms, 2ms);
+    }
+    enter_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - entered).count());
+    peak_kb.push_back(static_cast<double>(PeakKilobytes(pid)));
+    t.Send("\x1bOR");
+    t.Wait();
+    std::remove((folder + "/VCRAFT.CFG").c_str());
+    ::rmdir(folder.c_str());
+  }
+  std::printf("medians of %d runs\n", runs);
+  std::printf("start to first complete frame   %8.2f ms   (%0.f bytes)\n", Median(first_frame_ms), Median(first_frame_bytes));
+  std::printf("idle %.0f s: CPU                 %8.4f s\n", idle_seconds, Median(idle_cpu));
+  std::printf("idle %.0f s: bytes to terminal   %8.0f\n", idle_seconds, Median(idle_bytes));
+  std::printf("F1 to complete chart window     %8.2f ms   (%0.f frames on the way)\n", Median(open_ms), Median(open_frames));
+  std::printf("Enter to preview in new colours %8.2f ms\n", Median(enter_ms));
+  std::printf("peak resident memory            %8.0f KiB\n", Median(peak_kb));
+  return 0;
+}
