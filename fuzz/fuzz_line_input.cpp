@@ -1,0 +1,41 @@
+// Any key sequence into the line input and its number scan: more than 255
+// characters, floods of Backspace and Esc, function keys in between.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/posix_file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using platform::Key;
+  using Code = Key::Code;
+  platform::HeadlessBackend backend;
+  platform::PosixFileSystem files("/nonexistent");
+  platform::Machine machine(backend, files);
+  console::Console con(machine);
+  con.Start();
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t b = data[i];
+    switch (b) {
+      case 0xF0: backend.KeyWhenWaiting(Key::Of(Code::Enter)); break;
+      case 0xF1: backend.KeyWhenWaiting(Key::Of(Code::Backspace)); break;
+      case 0xF2: backend.KeyWhenWaiting(Key::Of(Code::Left)); break;
+      case 0xF3: backend.KeyWhenWaiting(Key::Of(Code::Escape)); break;
+      case 0xF4: backend.KeyWhenWaiting(Key::Of(Code::F1)); break;
+      case 0xF5: backend.KeyWhenWaiting(Key::Of(Code::F10)); break;
+      default: backend.KeyWhenWaiting(Key::Character(b)); break;
+    }
+  }
+  const int row = size > 0 ? 1 + data[0] % 25 : 22;
+  try {
+    for (;;) {
+      con.Locate(row, 1);
+      const auto values = con.InputNumbers("   Enter six color values seperated by comma's (0-15) ", 6);
+      if (values.size() != 6) __builtin_trap();
+    }
+  } catch (const platform::ScriptExhausted&) {
+  }
+  return 0;
+}
