@@ -133,6 +133,36 @@ void PtyTerminal::Send(const std::string& bytes) {
   Pump(20);
 }
 
+bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  std::size_t sent = 0;
+  while (sent < bytes.size() && Clock::now() < end) {
+    pollfd fds{master_, POLLOUT | POLLIN, 0};
+    ::poll(&fds, 1, 10);
+    if ((fds.revents & POLLIN) != 0) Pump(0);
+    if ((fds.revents & POLLOUT) != 0) {
+      const int flags = ::fcntl(master_, F_GETFL);
+      ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+      const ssize_t n = ::write(master_, bytes.data() + sent, std::min<std::size_t>(bytes.size() - sent, 4096));
+      ::fcntl(master_, F_SETFL, flags);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+  }
+  return sent == bytes.size();
+}
+
+long PtyTerminal::PeakKilobytes() const {
+  FILE* status = std::fopen(("/proc/" + std::to_string(child_) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long peak = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::atol(line + 6);
+  }
+  std::fclose(status);
+  return peak;
+}
+
 void PtyTerminal::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   auto last = Clock::now();

@@ -37,6 +37,10 @@ class PtyTerminal {
              const std::map<std::string, std::string>& environment = {});
   // One key per write, as a person types.
   void Send(const std::string& bytes);
+  // A paste: all of it, as fast as the program takes it in; false if it stalls.
+  bool Paste(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
+  // Peak resident memory of the program, in KiB.
+  long PeakKilobytes() const;
   // Reads output until none has come for `quiet`, or `limit` has passed.
   void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));

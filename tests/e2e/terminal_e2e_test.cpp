@@ -210,6 +210,18 @@ TEST_F(E2eTest, ShrinkingBelow80x25ShowsANoticeAndGrowingBackRepaints) {
   EXPECT_EQ(terminal.Wait(), 0);
 }
 
+TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {
+  StartWith();
+  const long before = terminal.PeakKilobytes();
+  ASSERT_TRUE(terminal.Paste(std::string(1 << 20, 'a')));
+  terminal.Settle();
+  // The keyboard buffer holds a bounded number of keys; the rest is dropped.
+  EXPECT_LT(terminal.PeakKilobytes() - before, 512);
+  terminal.Send("\x1bOR");
+  EXPECT_EQ(terminal.Wait(10s), 0);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
 TEST_F(E2eTest, AFatalSignalStillRestoresTheTerminal) {
   StartWith();
   terminal.Signal(SIGSEGV);

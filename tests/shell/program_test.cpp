@@ -215,12 +215,36 @@ TEST(Program, UnreadableConfigurationFilesAreClearErrors) {
     EXPECT_NE(run.outcome->sentence.find("could not be read"), std::string::npos);
   }
   {
+    ProgramRun run;
+    run.files.fail_read = EACCES;  // tests run as root, who can read anything
+    run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+    run.Run();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.outcome->status, 70);
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  }
+  {
     ProgramRun run(std::nullopt);
     ASSERT_EQ(::symlink("nowhere", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
     run.Run();
     ASSERT_TRUE(run.Ended());
     EXPECT_EQ(run.outcome->status, 53);
   }
+}
+
+TEST(Program, F10ThroughASymlinkUpdatesItsTargetAndKeepsTheLink) {
+  ProgramRun run(std::nullopt);
+  run.folder.Write("colours.real", "1,2,3,4,5,6");
+  ASSERT_EQ(::symlink("colours.real", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 0);
+  EXPECT_EQ(run.folder.Read("colours.real"), "1,2,3,4,5,6\r\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat((run.folder.Path() + "/VCRAFT.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(run.folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "colours.real"}));
 }
 
 TEST(Program, ATerminatingSignalEndsLikeF3) {

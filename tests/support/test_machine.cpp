@@ -56,6 +56,11 @@ std::vector<std::string> TempFolder::Entries() const {
   return names;
 }
 
+platform::FileStatus FaultyFileSystem::Read(const std::string& name, std::string& contents) {
+  if (fail_read) return {fail_read, "open"};
+  return PosixFileSystem::Read(name, contents);
+}
+
 int FaultyFileSystem::CreateTemporary(const std::string& path, mode_t mode, int& fd) {
   if (fail_create) return fail_create;
   return PosixFileSystem::CreateTemporary(path, mode, fd);

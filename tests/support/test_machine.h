@@ -34,7 +34,9 @@ class TempFolder {
 class FaultyFileSystem : public platform::PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
-  int fail_create = 0, fail_write = 0, fail_flush = 0, fail_rename = 0;
+  int fail_create = 0, fail_write = 0, fail_flush = 0, fail_rename = 0, fail_read = 0;
+
+  platform::FileStatus Read(const std::string& name, std::string& contents) override;
 
  protected:
   int CreateTemporary(const std::string& path, mode_t mode, int& fd) override;
