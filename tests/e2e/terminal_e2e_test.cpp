@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -219,6 +222,24 @@ TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {
   EXPECT_LT(terminal.PeakKilobytes() - before, 512);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(10s), 0);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
+TEST_F(E2eTest, ATerminalTooSmallOrNoTerminalAtAllIsAClearRefusal) {
+  PtyTerminal small(24, 80);
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  small.Start(kBinary, folder.Path());
+  EXPECT_EQ(small.Wait(), 2);
+  EXPECT_NE(small.Stderr().find("this terminal is 80 x 24; vcraft-colors needs at least 80 x 25"),
+            std::string::npos)
+      << small.Stderr();
+  EXPECT_EQ(small.BytesReceived(), 0u);  // nothing drawn
+
+  const std::string command = "cd " + folder.Path() + " && " + kBinary + " </dev/null >/dev/null 2>" +
+                              folder.Path() + "/err.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(folder.Read("err.txt").find("must be a terminal"), std::string::npos);
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
 }
 
