@@ -27,13 +27,17 @@ struct Bench {
   platform::Machine machine{backend, files};
 };
 
-void BM_RepaintPass(benchmark::State& state) {
-  Bench b;
-  shell::Program program(b.machine);
+void StartConsoleAndTables(shell::Program& program) {
   program.Console().Start();
   program.Windows().Data().MaxWindows = 30;
   program.Windows().Data().SaveBufferSize = 8000;
   program.Windows().CreateTables();
+}
+
+void BM_RepaintPass(benchmark::State& state) {
+  Bench b;
+  shell::Program program(b.machine);
+  StartConsoleAndTables(program);
   program.Scheme() = {7, 1, 15, 1, 14, 1};
   for (auto _ : state) program.RepaintPreview();
 }
@@ -54,10 +58,7 @@ void BM_OpenChartWindowEmulatedTime(benchmark::State& state) {
   for (auto _ : state) {
     Bench b;
     shell::Program program(b.machine);
-    program.Console().Start();
-    program.Windows().Data().MaxWindows = 30;
-    program.Windows().Data().SaveBufferSize = 8000;
-    program.Windows().CreateTables();
+    StartConsoleAndTables(program);
     const auto start = b.backend.Fake().Now();
     program.ShowColorChart();
     emulated = static_cast<double>(b.backend.Fake().Now() - start) / 1e9;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "support/utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -21,24 +23,6 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void WriteBack(const char* bytes, size_t length, void* user) {
   const int fd = *static_cast<int*>(user);
@@ -226,7 +210,7 @@ Cell PtyTerminal::At(int row, int column) const {
 
 std::string PtyTerminal::Row(int row) const {
   std::string out;
-  for (int column = 1; column <= columns_; ++column) AppendUtf8(out, At(row, column).glyph);
+  for (int column = 1; column <= columns_; ++column) testing_support::AppendUtf8(out, At(row, column).glyph);
   return out;
 }
 

@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "support/utf8.h"
 
 namespace testing_support {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -40,7 +28,7 @@ std::string DumpScreen(TestMachine& m) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     out += '|';
-    for (int column = 1; column <= 80; ++column) AppendUtf8(out, platform::Cp437Glyph(m.Char(row, column)));
+    for (int column = 1; column <= 80; ++column) testing_support::AppendUtf8(out, platform::Cp437Glyph(m.Char(row, column)));
     out += "|\n";
   }
   for (int row = 1; row <= 25; ++row) {

@@ -35,6 +35,20 @@ std::optional<Key> FunctionKey(int number, char final) {
   }
 }
 
+// The finals that CSI and SS3 sequences share.
+std::optional<Key> CommonFinal(char final) {
+  switch (final) {
+    case 'P':
+      return Key::Of(Code::F1);
+    case 'R':
+      return Key::Of(Code::F3);
+    case 'D':
+      return Key::Of(Code::Left);
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<Key> DecodeCsi(std::string_view params, char final) {
   int first = 0;
   bool has_first = false;
@@ -45,12 +59,6 @@ std::optional<Key> DecodeCsi(std::string_view params, char final) {
     if (first > 100000) return std::nullopt;
   }
   switch (final) {
-    case 'P':
-      return Key::Of(Code::F1);
-    case 'R':
-      return Key::Of(Code::F3);
-    case 'D':
-      return Key::Of(Code::Left);
     case '~':
     case '^':
     case '$':
@@ -58,23 +66,13 @@ std::optional<Key> DecodeCsi(std::string_view params, char final) {
       if (!has_first) return std::nullopt;
       return FunctionKey(first, final);
     default:
-      return std::nullopt;
+      return CommonFinal(final);
   }
 }
 
 std::optional<Key> DecodeSs3(char final) {
-  switch (final) {
-    case 'P':
-      return Key::Of(Code::F1);
-    case 'R':
-      return Key::Of(Code::F3);
-    case 'D':
-      return Key::Of(Code::Left);
-    case 'M':
-      return Key::Of(Code::Enter);
-    default:
-      return std::nullopt;
-  }
+  if (final == 'M') return Key::Of(Code::Enter);  // keypad Enter
+  return CommonFinal(final);
 }
 
 // Length of the UTF-8 sequence led by `lead`, 0 for a byte that leads none.
