@@ -167,6 +167,29 @@ TEST(ColorEntry, F1InTheMiddleOfAPassLeavesTheItemsTextOnRow23) {
   EXPECT_TRUE(late.AllAttr(23, 1, 20, 0x0F));
 }
 
+TEST(ColorEntry, TheChartGrowsOutOfItsCentreFrameByFrameOnTheDisplay) {
+  EntryRun run;
+  run.backend.KeepFrames();
+  run.Run();
+  // The top-left corner of each growth step, as the display showed them.
+  const std::pair<int, int> corners[] = {{7, 22}, {6, 18}, {5, 14}, {4, 10}};
+  std::vector<int> seen;
+  for (const auto& frame : run.backend.Frames()) {
+    for (int i = 0; i < 4; ++i) {
+      const auto [row, column] = corners[i];
+      if (frame[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)] == 0xD6 &&
+          (seen.empty() || seen.back() != i)) {
+        seen.push_back(i);
+      }
+    }
+  }
+  EXPECT_GE(seen.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));  // growing, never shrinking
+  EXPECT_EQ(seen.back(), 3);
+  // About a tenth of a second of emulated retrace time: 1,606 accesses at 200 a frame.
+  EXPECT_NEAR(static_cast<double>(run.backend.Fake().Now()), 1606 / 200.0 * 16'688'090, 2 * 16'688'090);
+}
+
 TEST(ColorEntry, ClosingTheChartBringsBackEveryCellItAndItsShadowCovered) {
   ProgramRun plain;
   plain.Run();

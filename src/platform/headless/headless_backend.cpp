@@ -57,6 +57,7 @@ void HeadlessBackend::Present(const ScreenImage& image) {
   std::memcpy(shown_.data(), image.cells, shown_.size());
   shown_image_ = image;
   shown_image_.cells = shown_.data();
+  if (keep_frames_) frames_.push_back(shown_);
 }
 
 }  // namespace platform

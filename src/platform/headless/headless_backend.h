@@ -41,6 +41,9 @@ class HeadlessBackend : public Backend {
   const std::array<std::uint8_t, kScreenBytes>& Shown() const { return shown_; }
   const ScreenImage& ShownImage() const { return shown_image_; }
   int Presents() const { return presents_; }
+  // Every screen shown, in order, once asked to keep them.
+  void KeepFrames() { keep_frames_ = true; }
+  const std::vector<std::array<std::uint8_t, kScreenBytes>>& Frames() const { return frames_; }
   int Waits() const { return waits_; }
 
  private:
@@ -58,6 +61,8 @@ class HeadlessBackend : public Backend {
   std::array<std::uint8_t, kScreenBytes> shown_{};
   ScreenImage shown_image_;
   int presents_ = 0;
+  bool keep_frames_ = false;
+  std::vector<std::array<std::uint8_t, kScreenBytes>> frames_;
   int waits_ = 0;
 };
 
