@@ -182,6 +182,22 @@ TEST_F(E2eTest, ModifiedFunctionKeysAreTrapped) {
   EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
 }
 
+TEST_F(E2eTest, F3InTheFormsOfCommonTerminalsEndsTheProgram) {
+  const char* forms[] = {
+      "\x1bOR",     "\x1b[1;2R", "\x1b[1;5R", "\x1b[1;8R", "\x1b[13~",     "\x1b[13;2~",
+      "\x1b[[C",    "\x1b[25~",  "\x1b[13^",  "\x1b[25$",  "\x1b[25@", "\x1b\x1b[13~",
+  };
+  for (const char* form : forms) {
+    testing_support::TempFolder here;
+    PtyTerminal t;
+    here.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    t.Start(kBinary, here.Path());
+    ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+    t.Send(form);
+    EXPECT_EQ(t.Wait(), 0) << "ESC" << (form + 1);
+  }
+}
+
 TEST_F(E2eTest, EscBackspaceAndLeftEditTheLine) {
   StartWith();
   OpenChart();
