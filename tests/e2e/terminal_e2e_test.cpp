@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include <map>
 #include <string>
 
 #include "e2e/pty_terminal.h"
@@ -24,14 +25,20 @@ constexpr const char* kPromptStart = "   Enter six color values";
 // ANSI colour numbers of the PC colours the tests meet.
 constexpr int kBlue = 4, kWhite = 7, kBrightWhite = 15, kYellow = 11, kBlack = 0;
 
+// Starts the program on `t` in `folder` with `config`; true once the preview stands.
+bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder, const std::string& config,
+            const std::map<std::string, std::string>& environment = {}) {
+  folder.Write("VCRAFT.CFG", config);
+  t.Start(kBinary, folder.Path(), environment);
+  return t.WaitForText("f10 Quit And Save");
+}
+
 struct E2eTest : ::testing::Test {
   testing_support::TempFolder folder;
   PtyTerminal terminal;
 
   void StartWith(const std::string& config = "7,1,15,1,14,1\r\n") {
-    folder.Write("VCRAFT.CFG", config);
-    terminal.Start(kBinary, folder.Path());
-    ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save")) << terminal.Screen();
+    ASSERT_TRUE(Launch(terminal, folder, config)) << terminal.Screen();
     terminal.Settle();
   }
   void OpenChart() {
@@ -74,9 +81,7 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
 
 TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
   PtyTerminal big(30, 100);
-  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-  big.Start(kBinary, folder.Path());
-  ASSERT_TRUE(big.WaitForText("f10 Quit And Save"));
+  ASSERT_TRUE(Launch(big, folder, "7,1,15,1,14,1\r\n"));
   big.Settle();
   EXPECT_EQ(big.Row(22).substr(0, 80), "  " + std::string(kStatus) + "  ");
   EXPECT_EQ(big.Row(22).substr(80), std::string(20, ' '));
@@ -87,9 +92,7 @@ TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
 }
 
 TEST_F(E2eTest, WithoutUtf8TheFrameUsesTheLineDrawingSet) {
-  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-  terminal.Start(kBinary, folder.Path(), {{"LANG", "C"}});
-  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save"));
+  ASSERT_TRUE(Launch(terminal, folder, "7,1,15,1,14,1\r\n", {{"LANG", "C"}}));
   terminal.Settle();
   OpenChart();
   EXPECT_NE(terminal.Row(4).find("┌─Colors──"), std::string::npos) << terminal.Screen();
@@ -101,9 +104,7 @@ TEST_F(E2eTest, WithoutUtf8TheFrameUsesTheLineDrawingSet) {
 
 TEST_F(E2eTest, AMonochromeTerminalShowsTheMonochromeAdaptersAttributes) {
   // Title 0 on 7: reverse; values 1 on 0: underlined; labels 15 on 0: intense.
-  folder.Write("VCRAFT.CFG", "0,7,1,0,15,0\r\n");
-  terminal.Start(kBinary, folder.Path(), {{"TERM", "xterm-mono"}});
-  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save"));
+  ASSERT_TRUE(Launch(terminal, folder, "0,7,1,0,15,0\r\n", {{"TERM", "xterm-mono"}}));
   terminal.Settle();
   EXPECT_TRUE(terminal.At(3, 30).reverse);
   EXPECT_TRUE(terminal.At(6, 24).underline);
@@ -142,9 +143,7 @@ TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {
   for (const Case& c : cases) {
     testing_support::TempFolder here;
     PtyTerminal t;
-    here.Write("VCRAFT.CFG", "7.6,1,15,1,14,1\n");
-    t.Start(kBinary, here.Path());
-    ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+    ASSERT_TRUE(Launch(t, here, "7.6,1,15,1,14,1\n"));
     t.Settle();
     t.Send(c.key);
     EXPECT_EQ(t.Wait(), 0);
@@ -174,9 +173,7 @@ TEST_F(E2eTest, ModifiedFunctionKeysAreTrapped) {
 
   testing_support::TempFolder here;
   PtyTerminal t;
-  here.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-  t.Start(kBinary, here.Path());
-  ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+  ASSERT_TRUE(Launch(t, here, "7,1,15,1,14,1\r\n"));
   t.Send("\x1b[1;3R");  // Alt-F3, not a cursor report
   EXPECT_EQ(t.Wait(), 0);
   EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
@@ -190,9 +187,7 @@ TEST_F(E2eTest, F3InTheFormsOfCommonTerminalsEndsTheProgram) {
   for (const char* form : forms) {
     testing_support::TempFolder here;
     PtyTerminal t;
-    here.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-    t.Start(kBinary, here.Path());
-    ASSERT_TRUE(t.WaitForText("f10 Quit And Save"));
+    ASSERT_TRUE(Launch(t, here, "7,1,15,1,14,1\r\n"));
     t.Send(form);
     EXPECT_EQ(t.Wait(), 0) << "ESC" << (form + 1);
   }
