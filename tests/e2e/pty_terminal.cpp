@@ -157,13 +157,17 @@ void PtyTerminal::Settle(std::chrono::milliseconds quiet, std::chrono::milliseco
   }
 }
 
-bool PtyTerminal::WaitForText(const std::string& text, std::chrono::milliseconds limit) {
+bool PtyTerminal::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (Clock::now() < end) {
-    if (Screen().find(text) != std::string::npos) return true;
+    if (done()) return true;
     Pump(20);
   }
-  return Screen().find(text) != std::string::npos;
+  return done();
+}
+
+bool PtyTerminal::WaitForText(const std::string& text, std::chrono::milliseconds limit) {
+  return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, limit);
 }
 
 void PtyTerminal::Resize(int rows, int columns) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class PtyTerminal {
   // Reads output until none has come for `quiet`, or `limit` has passed.
   void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Reads output until `done()` holds; false after `limit`.
+  bool WaitUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // Reads output until `text` stands on the screen; false after `limit`.
   bool WaitForText(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   void Resize(int rows, int columns);

@@ -128,6 +128,7 @@ TEST_F(E2eTest, ChartWindowThenATypedEntryAndTheNewColours) {
   Type("0,15,15,0,15,0");
   EXPECT_TRUE(terminal.WaitForText("(0-15) 0,15,15,0,15,0"));
   terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.At(3, 22).background == kWhite; })) << terminal.Screen();
   terminal.Settle();
   EXPECT_EQ(terminal.Row(4).find("Colors"), std::string::npos) << terminal.Screen();
   ExpectColours(3, 22, 60, kBlack, kWhite);
