@@ -1,5 +1,6 @@
 // F1: the "Colors" chart window and the typed line of six new values.
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
