@@ -9,15 +9,19 @@
 namespace windows {
 namespace {
 
+void CreateTables(WindowStack& stack) {
+  stack.Data().MaxWindows = 30;
+  stack.Data().SaveBufferSize = 8000;
+  stack.CreateTables();
+}
+
 struct WindowTest : ::testing::Test, testing_support::TestMachine {
   console::Console console{machine};
   WindowStack stack{machine, console};
 
   void SetUp() override {
     console.Start();
-    stack.Data().MaxWindows = 30;
-    stack.Data().SaveBufferSize = 8000;
-    stack.CreateTables();
+    CreateTables(stack);
     Pattern();
   }
   // Every cell distinct, so that a restored or untouched cell is recognisable.
@@ -143,9 +147,7 @@ TEST_F(WindowTest, ExplodeOrNotTheFinishedWindowIsTheSame) {
     testing_support::TestMachine m;
     console::Console con(m.machine);
     WindowStack other(m.machine, con);
-    other.Data().MaxWindows = 30;
-    other.Data().SaveBufferSize = 8000;
-    other.CreateTables();
+    CreateTables(other);
     auto& screen = m.machine.ActiveSegment();
     for (int i = 0; i < 4000; ++i) screen.Write(static_cast<std::uint16_t>(i), machine.ActiveSegment().Read(static_cast<std::uint16_t>(i)));
     other.OpenWindow(4, 10, 10, 40, 15, 3, 1, explode);
@@ -251,9 +253,7 @@ TEST_F(WindowTest, TitlePositions) {
     testing_support::TestMachine m;
     console::Console con(m.machine);
     WindowStack s(m.machine, con);
-    s.Data().MaxWindows = 30;
-    s.Data().SaveBufferSize = 8000;
-    s.CreateTables();
+    CreateTables(s);
     s.OpenWindow(4, 10, 10, 40, 15, 3, 1, 0);
     const auto changes = m.machine.VideoChangeCount();
     s.TitleWindow(c.position, c.title);

@@ -204,7 +204,9 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
 }
 
 void TerminalBackend::PollKeys(std::vector<Key>& out) {
-  TakeWakeups();
+  // Called at every check point: the wake-up pipe is drained only before a
+  // blocking wait, a resize is taken here.
+  if (g_resized) TakeWakeups();
   out.insert(out.end(), early_keys_.begin(), early_keys_.end());
   early_keys_.clear();
   ReadInput(out);
