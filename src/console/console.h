@@ -54,7 +54,6 @@ class Console {
   // Between two statements: takes in keys and runs the handler of the lowest
   // pending key. `location` names the statement that follows.
   void CheckPoint(int location);
-  int Location() const { return location_; }
 
   // File number 1.
   void OpenInput(std::string_view name);

@@ -20,7 +20,8 @@ struct CrtTiming {
 
 // 63.695 us lines, 262 a frame, bit 0 from 44.698 us into each of 200 lines.
 inline constexpr CrtTiming kColorCrt{63'695, 44'698, 200, 262};
-// 54.254 us lines with the 8.30 us sync pulse at the end of each; 350 lines shown.
+// 54.254 us lines with the 8.30 us sync pulse at the end of each; no vertical
+// interval of its own. 369 lines make the 50 Hz display frame.
 inline constexpr CrtTiming kMonoCrt{54'254, 54'254 - 8'300, 369, 369};
 
 }  // namespace platform

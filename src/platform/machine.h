@@ -60,7 +60,6 @@ class Machine {
   void WaitForEvent();
   int PendingSignal() { return backend_.PendingSignal(); }
   void CheckPoint(int location);
-  std::uint64_t CheckPointCount() const { return check_points_; }
 
   // The hardware cursor, 1-based.
   void SetCursor(int row, int column, bool visible);

@@ -55,8 +55,6 @@ void HeadlessBackend::WaitForEvent() {
 void HeadlessBackend::Present(const ScreenImage& image) {
   ++presents_;
   std::memcpy(shown_.data(), image.cells, shown_.size());
-  shown_image_ = image;
-  shown_image_.cells = shown_.data();
   if (keep_frames_) frames_.push_back(shown_);
 }
 

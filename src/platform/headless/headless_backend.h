@@ -39,7 +39,6 @@ class HeadlessBackend : public Backend {
 
   // What the display showed last, and how often it was shown.
   const std::array<std::uint8_t, kScreenBytes>& Shown() const { return shown_; }
-  const ScreenImage& ShownImage() const { return shown_image_; }
   int Presents() const { return presents_; }
   // Every screen shown, in order, once asked to keep them.
   void KeepFrames() { keep_frames_ = true; }
@@ -59,7 +58,6 @@ class HeadlessBackend : public Backend {
   std::deque<Key> arrived_;
   int signal_ = 0;
   std::array<std::uint8_t, kScreenBytes> shown_{};
-  ScreenImage shown_image_;
   int presents_ = 0;
   bool keep_frames_ = false;
   std::vector<std::array<std::uint8_t, kScreenBytes>> frames_;

@@ -4,7 +4,6 @@
 // as it found it on every way out.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
