@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (op) {
       case 0: {
         const auto top = in.Value(), left = in.Value();
-        const auto height = static_cast<std::int16_t>(in.Value() % 40), width = static_cast<std::int16_t>(in.Value() % 100);
+        const auto height = in.Value(), width = in.Value();
         stack.OpenWindow(top, left, height, width, in.Value(), in.Value(), in.Value(), in.Value());
         break;
       }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5: stack.ClearWindow(); break;
       case 6: {
         const auto t = in.Value(), l = in.Value();
-        const auto h = static_cast<std::int16_t>(in.Value() % 40), w = static_cast<std::int16_t>(in.Value() % 100);
+        const auto h = in.Value(), w = in.Value();
         stack.DrawFrame(t, l, h, w, in.Value(), in.Value());
         break;
       }

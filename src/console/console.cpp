@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -44,7 +45,8 @@ void Console::Start() {
   attribute_ = 7;
   cursor_visible_ = false;
   traps_ = {};
-  buffer_.clear();
+  // The keyboard buffer is the keyboard's: keys typed while the program was
+  // starting wait there for the first line input.
   location_ = 0;
   SyncCursor();
 }
@@ -104,6 +106,7 @@ void Console::ScrollUp() {
     screen.Write(static_cast<std::uint16_t>(offset), screen.Read(static_cast<std::uint16_t>(offset + kColumns * 2)));
   }
   for (int column = 1; column <= kColumns; ++column) PutCell(kRows, column, ' ');
+  ++scrolls_;
 }
 
 void Console::Print(std::string_view text) {
@@ -226,9 +229,18 @@ void Console::BackOneCell() {
   SyncCursor();
 }
 
+int Console::LinePosition() const {
+  return (row_ - 1 + scrolls_ - line_scroll_base_) * kColumns + (column_ - 1);
+}
+
 std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
   using Code = platform::Key::Code;
+  line_scroll_base_ = scrolls_;
+  line_first_ = LinePosition();
+  line_end_ = line_first_;
+  const auto track = [this] { line_end_ = std::max(line_end_, LinePosition()); };
   Print(prompt);
+  track();
   cursor_visible_ = true;
   SyncCursor();
   std::string line;
@@ -239,6 +251,7 @@ std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
         if (line.size() < kMaxInputLine) {
           line += static_cast<char>(key.ch);
           Print(std::string_view(&line.back(), 1));
+          track();
         }
         break;
       case Code::Backspace:
@@ -261,6 +274,32 @@ std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
   cursor_visible_ = false;
   EndLine();
   return ScanTypedNumbers(line, count);
+}
+
+Console::ScreenCells Console::SaveScreen() const {
+  ScreenCells cells{};
+  const platform::VideoSegment& screen = machine_.ActiveSegment();
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = screen.Read(static_cast<std::uint16_t>(i));
+  return cells;
+}
+
+void Console::RestoreScreen(const ScreenCells& before) {
+  platform::VideoSegment& screen = machine_.ActiveSegment();
+  for (std::size_t i = 0; i < before.size(); ++i) screen.Write(static_cast<std::uint16_t>(i), before[i]);
+}
+
+void Console::RestoreAroundLastLine(const ScreenCells& before) {
+  platform::VideoSegment& screen = machine_.ActiveSegment();
+  const int scrolled = scrolls_ - line_scroll_base_;
+  // Rows that scrolling brought in at the bottom held nothing of `before`.
+  for (int cell = 0; cell < (kRows - scrolled) * kColumns; ++cell) {
+    const int position = cell + scrolled * kColumns;
+    if (position >= line_first_ && position < line_end_) continue;
+    const auto from = static_cast<std::size_t>(position) * 2;
+    const auto to = static_cast<std::uint16_t>(cell * 2);
+    screen.Write(to, before[from]);
+    screen.Write(static_cast<std::uint16_t>(to + 1), before[from + 1]);
+  }
 }
 
 void Console::FailFile(int err, const char* step, const std::string& name) const {

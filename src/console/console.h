@@ -49,6 +49,14 @@ class Console {
   // Shows the prompt, reads one edited line and takes `count` numbers from it.
   std::vector<float> InputNumbers(std::string_view prompt, int count);
 
+  // The 25 x 80 cells, character and attribute.
+  using ScreenCells = std::array<std::uint8_t, platform::kScreenBytes>;
+  ScreenCells SaveScreen() const;
+  void RestoreScreen(const ScreenCells& before);
+  // Puts back the cells of `before` that the last line input did not write:
+  // the screen is then what that input alone would have left on `before`.
+  void RestoreAroundLastLine(const ScreenCells& before);
+
   void BindKey(TrapKey key, std::function<void()> handler);
   void EnableKey(TrapKey key);
   // Between two statements: takes in keys and runs the handler of the lowest
@@ -99,6 +107,9 @@ class Console {
   void CheckSignal() const;
   platform::Key NextKey();
   void BackOneCell();
+  // The cursor as a cell number counted from row 1 as it stood when the line
+  // input began, so that scrolling does not move it.
+  int LinePosition() const;
   void FailFile(int err, const char* step, const std::string& name) const;
 
   platform::Machine& machine_;
@@ -111,6 +122,14 @@ class Console {
   std::vector<platform::Key> arrived_;
   int location_ = 0;
   int handler_runs_ = 0;
+
+  // What the last line input wrote: the cells from line_first_ up to
+  // line_end_, in LinePosition terms, with the screen scrolled line_scrolls_
+  // times meanwhile.
+  int scrolls_ = 0;
+  int line_scroll_base_ = 0;
+  int line_first_ = 0;
+  int line_end_ = 0;
 
   std::string file_name_;
   std::optional<SequentialInput> input_;

@@ -64,9 +64,29 @@ float NumberValue(std::string_view text) {
 }
 
 std::string FormatNumber(float value) {
+  if (value == 0.0f) return "0";  // -0 too
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  // A whole number is written as its digits, whatever its size.
+  if (std::isfinite(value) && std::trunc(value) == value) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, 0);
+    return std::string(buffer, result.ptr);
+  }
+  // Otherwise the shorter of the shortest fixed and shortest scientific texts
+  // that read back as the same value, the exponent without sign or padding
+  // that it does not need ("1e-5").
+  const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string plain(buffer, fixed.ptr);
+  const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string text(buffer, scientific.ptr);
+  if (const auto e = text.find('e'); e != std::string::npos) {
+    std::string exponent = text.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent[0] == '-';
+    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
+    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+    text = text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+  }
+  return text.size() < plain.size() ? text : plain;
 }
 
 std::vector<float> ScanTypedNumbers(std::string_view line, int count) {

@@ -1,6 +1,5 @@
 // F1: the "Colors" chart window and the typed line of six new values.
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -60,17 +59,15 @@ void Program::ChangeColors() {
   console_.CheckPoint(2150);
   console_.Locate(22, 1);
   console_.CheckPoint(2160);
-  std::vector<float> values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   // A value the colour selection would refuse would stop the program at the
-  // next repaint and lose the entry: say so and ask again instead.
+  // next repaint and lose the entry: say so and ask again instead. A refused
+  // attempt leaves no trace: the screen goes back to what it showed before it.
+  const console::Console::ScreenCells before = console_.SaveScreen();
+  std::vector<float> values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   bool warned = false;
   while (!Selectable(values)) {
     console_.CheckPoint(2161);
-    const int typed_to = console_.CursorRow();
-    for (int row = 22; row <= std::min(typed_to, 25); ++row) {
-      console_.Locate(row, 1);
-      console_.Print(std::string(80, ' '));
-    }
+    console_.RestoreScreen(before);
     console_.Locate(kMessageRow, 10);
     console_.Print(kOutOfRange);
     warned = true;
@@ -78,12 +75,9 @@ void Program::ChangeColors() {
     console_.Locate(22, 1);
     values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   }
-  if (warned) {
-    const int row = console_.CursorRow();
-    console_.Locate(kMessageRow, 1);
-    console_.Print(std::string(80, ' '));
-    console_.Locate(row, 1);
-  }
+  // The message goes with the good line: every cell that line did not write
+  // shows what it showed before the first attempt.
+  if (warned) console_.RestoreAroundLastLine(before);
   for (int i = 0; i < ColorScheme::kValues; ++i) scheme_[i] = values[static_cast<std::size_t>(i)];
   console_.CheckPoint(2170);
   windows_.CloseWindow();

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 
 #include "windows/window_stack.h"
 
@@ -10,7 +11,6 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   console_.CheckPoint(5010);
   const Rect region = SavedRegion(top, left, height, width, shadow);
   console_.CheckPoint(5020);
-  const int size = 2 * region.height * region.width;
   // Refused, rather than saved into cells that are not there: the stack is
   // full, the window has no cells, or its cells would run past SaveBuffer.
   const int n = Count() + 1;
@@ -18,11 +18,14 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
       static_cast<std::size_t>(n + 1) >= data_.WinBufPos.size()) {
     return;
   }
+  // 16-bit sides multiply past int: count the cells in 64 bits.
+  const std::int64_t cells = std::int64_t{region.height} * region.width;
   const float start = data_.WinBufPos[static_cast<std::size_t>(n)];
-  if (std::nearbyint(start) + static_cast<float>(region.height * region.width) - 1 >
-      std::nearbyint(data_.SaveBufferSize)) {
+  if (static_cast<double>(std::nearbyint(start)) + static_cast<double>(cells) - 1 >
+      static_cast<double>(std::nearbyint(data_.SaveBufferSize))) {
     return;
   }
+  const std::int64_t size = 2 * cells;
   console_.CheckPoint(5030);
   data_.WindowCount = static_cast<float>(n);
   console_.CheckPoint(5040);

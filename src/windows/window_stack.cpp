@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "video/video_access.h"
 
@@ -50,11 +51,19 @@ Rect SavedRegion(int top, int left, int height, int width, int shadow) {
 }
 
 std::size_t WindowStack::Index(float value) {
+  // NaN, negatives and values past any array's size all land outside the
+  // arrays without an undefined conversion; callers clamp to their span.
   const float rounded = std::nearbyint(value);
-  return rounded > 0 ? static_cast<std::size_t>(rounded) : 0;
+  if (!(rounded > 0)) return 0;
+  if (rounded >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::size_t>(rounded);
 }
 
-int WindowStack::Count() const { return static_cast<int>(Index(data_.WindowCount)); }
+int WindowStack::Count() const {
+  // Never past the last record, so that the count can index the arrays.
+  const std::size_t last = data_.WinTop.empty() ? 0 : data_.WinTop.size() - 1;
+  return static_cast<int>(std::min(Index(data_.WindowCount), last));
+}
 
 void WindowStack::CreateTables() {
   const auto entries = static_cast<std::size_t>(std::max<int>(data_.MaxWindows, 0)) + 1;

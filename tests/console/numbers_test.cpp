@@ -25,12 +25,19 @@ TEST(Numbers, WrittenFormIsTheShortestThatReadsBack) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{7, "7"}, {15, "15"}, {7.6f, "7.6"}, {-3, "-3"}, {0, "0"}, {0.1f, "0.1"}, {1e10f, "1e+10"}};
+  // Whole numbers as their digits, -0 as 0, others the shortest text with an
+  // unpadded exponent.
+  const Case cases[] = {
+      {7, "7"},           {15, "15"},          {7.6f, "7.6"},   {-3, "-3"},        {0, "0"},
+      {-0.0f, "0"},       {0.1f, "0.1"},       {100000, "100000"}, {1e10f, "10000000000"},
+      {-1e10f, "-10000000000"}, {16777216, "16777216"}, {1e-5f, "1e-5"}, {-2.5e-7f, "-2.5e-7"},
+      {1.5e-3f, "0.0015"}, {1e-4f, "1e-4"},    {123.456f, "123.456"},
+      {FLT_MAX, "340282346638528859811704183484516925440"},
+  };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatNumber(c.value), c.text);
     EXPECT_EQ(NumberValue(FormatNumber(c.value)), c.value) << c.text;
   }
-  EXPECT_EQ(NumberValue(FormatNumber(FLT_MAX)), FLT_MAX);
 }
 
 TEST(Numbers, ValueOfATextAsATypedNumber) {

@@ -74,6 +74,9 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   size.ws_col = static_cast<unsigned short>(columns_);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
   ::tcgetattr(slave_, &modes_before_);
+  if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
+    throw std::runtime_error("typeahead");
+  }
   vterm_output_set_callback(vt_, WriteBack, &master_);
   int err[2];
   if (::pipe(err) != 0) throw std::runtime_error("pipe");

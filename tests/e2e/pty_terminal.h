@@ -36,6 +36,8 @@ class PtyTerminal {
   // unless `environment` says otherwise.
   void Start(const std::string& program, const std::string& folder,
              const std::map<std::string, std::string>& environment = {});
+  // Bytes typed before the program starts: they wait in the terminal's input.
+  void TypeAhead(const std::string& bytes) { typeahead_ += bytes; }
   // One key per write, as a person types.
   void Send(const std::string& bytes);
   // A paste: all of it, as fast as the program takes it in; false if it stalls.
@@ -78,6 +80,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   termios modes_before_{};
   std::string stderr_;
+  std::string typeahead_;
   std::size_t bytes_received_ = 0;
 };
 

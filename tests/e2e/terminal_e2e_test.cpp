@@ -135,6 +135,13 @@ TEST_F(E2eTest, ChartWindowThenATypedEntryAndTheNewColours) {
   ExpectColours(6, 24, 43, kBrightWhite, kBlack);
 }
 
+TEST_F(E2eTest, KeysTypedBeforeTheProgramRunsStartTheNextEntry) {
+  terminal.TypeAhead("3");
+  StartWith();
+  OpenChart();
+  EXPECT_TRUE(terminal.WaitForText("(0-15) 3")) << terminal.Screen();
+}
+
 TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {
   struct Case {
     std::string key;

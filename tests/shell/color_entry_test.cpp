@@ -227,5 +227,55 @@ TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
   EXPECT_EQ(run.Text(24), std::string(80, ' '));
 }
 
+TEST(ColorEntry, ARefusedAttemptLeavesNoTrace) {
+  // After a refused line and then a good one, every cell and the cursor are
+  // what the good line alone leaves. Long lines reach rows 23-25 and scroll.
+  const std::string long_bad = "99," + std::string(200, '1');
+  const std::string long_good = "7,1,15,1,14,1" + std::string(240, ' ');
+  struct Case {
+    std::string refused, good;
+    int backspaces = 0;  // typed after the good text, before Enter
+  };
+  const Case cases[] = {
+      {"32,1,15,1,14,1", "0,15,15,0,15,0"},
+      {long_bad, "0,15,15,0,15,0"},
+      {"7,16", long_good},
+      {long_bad, long_good},
+      {"1e9,1,1,1,1,1", std::string(30, 'x'), 12},
+  };
+  for (const Case& c : cases) {
+    auto type = [&](ProgramRun& run) {
+      run.backend.TypeWhenWaiting(c.good);
+      for (int i = 0; i < c.backspaces; ++i) run.backend.KeyWhenWaiting(Key::Of(Code::Backspace));
+      run.backend.KeyWhenWaiting(Key::Of(Code::Enter));
+    };
+    EntryRun plain;
+    type(plain);
+    plain.Run();
+    EntryRun run;
+    run.backend.TypeWhenWaiting(c.refused + "\r");
+    type(run);
+    run.Run();
+    ASSERT_EQ(run.program.Windows().Data().WindowCount, plain.program.Windows().Data().WindowCount);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(run.Text(row), plain.Text(row)) << c.refused << " | row " << row;
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(run.Attr(row, column), plain.Attr(row, column)) << c.refused << " | " << row << "," << column;
+      }
+    }
+    EXPECT_EQ(run.machine.CursorRow(), plain.machine.CursorRow());
+    EXPECT_EQ(run.machine.CursorColumn(), plain.machine.CursorColumn());
+  }
+}
+
+TEST(ColorEntry, KeysTypedWhileTheProgramStartsWaitForTheLine) {
+  ProgramRun run;
+  run.backend.KeyAtCheckPoint(1, Key::Character('3'));  // before the console has started
+  run.backend.KeyWhenWaiting(kF1);
+  run.backend.TypeWhenWaiting(",4,5,6,7,0\r");
+  run.Run();
+  EXPECT_EQ(Of(run.program.Scheme()), (Values{3, 4, 5, 6, 7, 0}));
+}
+
 }  // namespace
 }  // namespace shell
