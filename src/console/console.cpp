@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/numbers.h"
+#include "console/printable.h"
 
 namespace console {
 
@@ -180,6 +181,7 @@ void Console::TakeKeys() {
 }
 
 void Console::CheckSignal() const {
+  if (saved_) return;
   if (const int signal = machine_.PendingSignal()) throw ProgramEnd{128 + signal};
 }
 
@@ -302,41 +304,79 @@ void Console::RestoreAroundLastLine(const ScreenCells& before) {
   }
 }
 
-void Console::FailFile(int err, const char* step, const std::string& name) const {
-  const std::string reason = std::strerror(err);
-  if (std::string_view(step) == "open" || std::string_view(step) == "read") {
-    Fail(err == ENOENT ? kFileNotFound : ErrorNumberFor(err),
-         name + " in the folder " + machine_.Files().Folder() + " could not be read (" + reason + ").");
+void Console::FailFile(const platform::FileStatus& status, const std::string& name, bool saving) const {
+  using platform::FileStep;
+  const std::string file = Printable(name);
+  const std::string folder = Printable(machine_.Files().Folder());
+  if (status.step == FileStep::NotRegular) {
+    Fail(kPathFileAccessError, file + " in the folder " + folder + " is not a regular file, so it " +
+                                   (saving ? "was not saved." : "was not read."));
   }
-  Fail(ErrorNumberFor(err), name + " could not be saved in the folder " + machine_.Files().Folder() + " (" +
-                                step + ": " + reason + "); the old file is unchanged.");
+  const std::string reason = std::strerror(status.error);
+  if (!saving) {
+    Fail(status.error == ENOENT ? kFileNotFound : ErrorNumberFor(status.error),
+         file + " in the folder " + folder + " could not be read (" + reason + ").");
+  }
+  const char* step = "";
+  switch (status.step) {
+    case FileStep::Open: step = "open"; break;
+    case FileStep::Read: step = "reading the old contents"; break;
+    case FileStep::Create: step = "create"; break;
+    case FileStep::Write: step = "write"; break;
+    case FileStep::Flush: step = "flush"; break;
+    case FileStep::Owner: step = "owner and permissions"; break;
+    case FileStep::Rename: step = "rename"; break;
+    case FileStep::Restore: step = "write"; break;
+    case FileStep::None:
+    case FileStep::NotRegular: break;
+  }
+  const std::string outcome = status.step == FileStep::Restore
+                                  ? "; its old contents could not be put back either."
+                                  : "; the old file is unchanged.";
+  Fail(ErrorNumberFor(status.error),
+       file + " could not be saved in the folder " + folder + " (" + step + ": " + reason + ")" + outcome);
 }
 
 void Console::OpenInput(std::string_view name) {
   const auto found = machine_.Files().Find(name);
   if (!found) {
-    Fail(kFileNotFound, std::string(name) + " was not found in the folder " + machine_.Files().Folder() + ".");
+    Fail(kFileNotFound,
+         std::string(name) + " was not found in the folder " + Printable(machine_.Files().Folder()) + ".");
   }
-  std::string contents;
-  if (const platform::FileStatus status = machine_.Files().Read(*found, contents); !status) {
-    FailFile(status.error, status.step, *found);
+  std::unique_ptr<platform::InputFile> file;
+  if (const platform::FileStatus status = machine_.Files().Open(*found, file); !status) {
+    FailFile(status, *found, false);
   }
   file_name_ = *found;
-  input_.emplace(contents);
+  input_file_ = std::move(file);
+  // A long file is read a chunk at a time, and a request to end is taken
+  // between chunks.
+  input_.emplace([file = input_file_.get()](char* buffer, std::size_t size) { return file->Read(buffer, size); },
+                 [this] { CheckSignal(); });
 }
 
 void Console::OpenOutput(std::string_view name) {
   file_name_ = machine_.Files().Find(name).value_or(std::string(name));
   input_.reset();
+  input_file_.reset();
   output_.emplace();
 }
 
-bool Console::EndOfFile() { return !input_ || input_->AtEnd(); }
+void Console::CheckInput() const {
+  if (input_ && input_->Error() != 0) FailFile({input_->Error(), platform::FileStep::Read}, file_name_, false);
+}
+
+bool Console::EndOfFile() {
+  const bool end = !input_ || input_->AtEnd();
+  CheckInput();
+  return end;
+}
 
 float Console::ReadNumber() {
   const std::optional<float> value = input_ ? input_->ReadNumber() : std::nullopt;
+  CheckInput();
   if (!value) {
-    Fail(kInputPastEnd, file_name_ + " ends inside a record: each record holds six numbers.");
+    Fail(kInputPastEnd, Printable(file_name_) + " ends inside a record: each record holds six numbers.");
   }
   return *value;
 }
@@ -355,16 +395,22 @@ void Console::EndRecord() {
 
 void Console::CloseAll() {
   input_.reset();
+  input_file_.reset();
   if (!output_) return;
   const std::string text = output_->Text();
   output_.reset();
-  if (const platform::FileStatus status = machine_.Files().Replace(file_name_, text); !status) {
-    FailFile(status.error, status.step, file_name_);
+  const platform::FileStatus status = machine_.Files().Replace(file_name_, text);
+  if (!status) FailFile(status, file_name_, true);
+  saved_ = true;
+  if (status.warning != 0) {
+    warning_ = Printable(file_name_) + " was saved, but the folder " + Printable(machine_.Files().Folder()) +
+               " could not be synced to disk (" + std::strerror(status.warning) + ").";
   }
 }
 
 void Console::AbandonFiles() {
   input_.reset();
+  input_file_.reset();
   output_.reset();
 }
 

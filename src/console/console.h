@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ class Console {
   std::string ShowErrorReport(const RuntimeError& error);
   // Ends the program after a run-time error: the open save is dropped.
   void AbandonFiles();
+  // What a save that succeeded still wants said (a folder that would not
+  // sync), or nothing.
+  const std::string& Warning() const { return warning_; }
 
   [[noreturn]] void Fail(int code, std::string sentence) const;
 
@@ -110,7 +114,8 @@ class Console {
   // The cursor as a cell number counted from row 1 as it stood when the line
   // input began, so that scrolling does not move it.
   int LinePosition() const;
-  void FailFile(int err, const char* step, const std::string& name) const;
+  [[noreturn]] void FailFile(const platform::FileStatus& status, const std::string& name, bool saving) const;
+  void CheckInput() const;
 
   platform::Machine& machine_;
   int row_ = 1;
@@ -132,8 +137,13 @@ class Console {
   int line_end_ = 0;
 
   std::string file_name_;
+  std::unique_ptr<platform::InputFile> input_file_;
   std::optional<SequentialInput> input_;
   std::optional<SequentialOutput> output_;
+  // Once the file is saved, the program ends as the save key says: a request
+  // to end that came during the save no longer counts.
+  bool saved_ = false;
+  std::string warning_;
 };
 
 }  // namespace console

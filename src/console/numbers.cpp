@@ -1,5 +1,6 @@
 #include "console/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -19,42 +20,133 @@ std::optional<std::int16_t> RoundToInteger(float value) {
   return static_cast<std::int16_t>(rounded);
 }
 
-std::optional<float> ScanNumber(std::string_view text, std::size_t& pos) {
-  std::size_t i = pos;
-  std::string digits;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) digits += text[i++];
-  std::size_t mantissa_digits = 0;
-  while (i < text.size() && IsDigit(text[i])) {
-    digits += text[i++];
-    ++mantissa_digits;
+bool NumberText::Add(char c) {
+  const bool digit = IsDigit(c);
+  const bool mark = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  const bool sign = c == '+' || c == '-';
+  switch (state_) {
+    case State::Start:
+      if (sign) {
+        negative_ = c == '-';
+        state_ = State::Sign;
+      } else if (digit) {
+        Digit(c, false);
+        state_ = State::Integer;
+      } else if (c == '.') {
+        state_ = State::Fraction;
+      } else {
+        state_ = State::Done;
+      }
+      break;
+    case State::Sign:
+      if (digit) {
+        Digit(c, false);
+        state_ = State::Integer;
+      } else if (c == '.') {
+        state_ = State::Fraction;
+      } else {
+        state_ = State::Done;
+      }
+      break;
+    case State::Integer:
+      if (digit) {
+        Digit(c, false);
+      } else if (c == '.') {
+        state_ = State::Fraction;
+      } else if (mark) {
+        state_ = State::ExponentMark;
+      } else {
+        state_ = State::Done;
+      }
+      break;
+    case State::Fraction:
+      if (digit) {
+        Digit(c, true);
+      } else if (mark && any_digit_) {
+        state_ = State::ExponentMark;
+      } else {
+        state_ = State::Done;
+      }
+      break;
+    case State::ExponentMark:
+      if (sign) {
+        exponent_negative_ = c == '-';
+        state_ = State::ExponentSign;
+      } else if (digit) {
+        state_ = State::Exponent;
+      } else {
+        state_ = State::Done;
+      }
+      break;
+    case State::ExponentSign:
+      state_ = digit ? State::Exponent : State::Done;
+      break;
+    case State::Exponent:
+      if (!digit) state_ = State::Done;
+      break;
+    case State::Done:
+      break;
   }
-  if (i < text.size() && text[i] == '.') {
-    digits += text[i++];
-    while (i < text.size() && IsDigit(text[i])) {
-      digits += text[i++];
-      ++mantissa_digits;
+  if (state_ == State::Done) return false;
+  if (state_ == State::ExponentMark || state_ == State::ExponentSign) {
+    ++pending_;
+    return true;
+  }
+  if (state_ == State::Exponent) {
+    // Beyond this, the value is 0 or the largest anyway.
+    exponent_ = std::min<std::int64_t>(exponent_ * 10 + (c - '0'), 1'000'000'000);
+    length_ += pending_;
+    pending_ = 0;
+  }
+  ++length_;
+  return true;
+}
+
+void NumberText::Digit(char c, bool fraction) {
+  any_digit_ = true;
+  if (digits_.empty() && c == '0') {
+    if (fraction) --scale_;
+    return;
+  }
+  if (digits_.size() < kKeptDigits) {
+    digits_ += c;
+    if (fraction) --scale_;
+    return;
+  }
+  dropped_nonzero_ = dropped_nonzero_ || c != '0';
+  if (!fraction) ++scale_;
+}
+
+std::optional<float> NumberText::Value() const {
+  if (!any_digit_) return std::nullopt;
+  std::string text = negative_ ? "-" : "";
+  std::int64_t exponent = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
+  if (digits_.empty()) {
+    text += '0';
+    exponent = 0;
+  } else {
+    text += digits_;
+    // A non-zero digit past the kept ones decides a tie the same way.
+    if (dropped_nonzero_) {
+      text += '1';
+      --exponent;
     }
   }
-  if (mantissa_digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    std::size_t exponent_digits = 0;
-    while (j < text.size() && IsDigit(text[j])) {
-      exponent += text[j++];
-      ++exponent_digits;
-    }
-    if (exponent_digits > 0) {
-      digits += exponent;
-      i = j;
-    }
-  }
-  pos = i;
-  const double value = std::strtod(digits.c_str(), nullptr);
+  exponent = std::clamp<std::int64_t>(exponent, -100'000, 100'000);
+  text += 'e' + std::to_string(exponent);
+  const double value = std::strtod(text.c_str(), nullptr);
   if (value > FLT_MAX) return FLT_MAX;
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
+}
+
+std::optional<float> ScanNumber(std::string_view text, std::size_t& pos) {
+  NumberText number;
+  for (std::size_t i = pos; i < text.size() && number.Add(text[i]); ++i) {
+  }
+  const std::optional<float> value = number.Value();
+  if (value) pos += number.Length();
+  return value;
 }
 
 float NumberValue(std::string_view text) {

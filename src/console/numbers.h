@@ -14,6 +14,40 @@ namespace console {
 // result lies outside -32768..32767.
 std::optional<std::int16_t> RoundToInteger(float value);
 
+// A decimal number ([+-]digits[.digits][E[+-]digits], the E also e, D or d)
+// taken one character at a time, so that a text of any length is read in
+// bounded memory with the value it would have had in one piece.
+class NumberText {
+ public:
+  // Takes the next character; false once it is not part of the number, after
+  // which every character is ignored.
+  bool Add(char c);
+  // How many characters belong to the number; an exponent mark counts only
+  // once a digit follows it.
+  std::size_t Length() const { return length_; }
+  // Nothing when no digit came before the end of the number. Magnitudes
+  // beyond the single-precision range are held at its largest value.
+  std::optional<float> Value() const;
+
+ private:
+  enum class State { Start, Sign, Integer, Fraction, ExponentMark, ExponentSign, Exponent, Done };
+  // Digits past this many cannot change the rounded value; whether any of
+  // them was non-zero is kept.
+  static constexpr std::size_t kKeptDigits = 800;
+  void Digit(char c, bool fraction);
+
+  State state_ = State::Start;
+  std::size_t length_ = 0;
+  std::size_t pending_ = 0;  // exponent mark and sign, not yet known to belong
+  bool negative_ = false;
+  bool any_digit_ = false;
+  std::string digits_;       // significant digits, no leading zeros
+  bool dropped_nonzero_ = false;
+  std::int64_t scale_ = 0;   // the value is digits_ x 10^scale_
+  bool exponent_negative_ = false;
+  std::int64_t exponent_ = 0;
+};
+
 // Reads a decimal number ([+-]digits[.digits][E[+-]digits]) starting exactly at
 // `pos`; on success moves `pos` past it. Magnitudes beyond the single-precision
 // range are held at its largest value.

@@ -1,11 +1,44 @@
 #include "console/sequential_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
 #include "console/numbers.h"
 
 namespace console {
 
+SequentialInput::SequentialInput(Source source, std::function<void()> between_chunks)
+    : source_(std::move(source)), between_chunks_(std::move(between_chunks)), chunk_(kChunk) {}
+
 SequentialInput::SequentialInput(std::string_view contents)
-    : data_(contents.substr(0, contents.find('\x1a'))) {}
+    : SequentialInput([text = std::make_shared<std::string>(contents), at = std::size_t{0}](
+                          char* buffer, std::size_t size) mutable -> long {
+        const std::size_t n = std::min(size, text->size() - at);
+        std::memcpy(buffer, text->data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      }) {}
+
+int SequentialInput::Refill() {
+  if (ended_) return -1;
+  if (between_chunks_) between_chunks_();
+  pos_ = 0;
+  end_ = 0;
+  const long n = source_(chunk_.data(), chunk_.size());
+  if (n <= 0) {
+    ended_ = true;
+    if (n < 0) error_ = static_cast<int>(-n);
+    return -1;
+  }
+  end_ = static_cast<std::size_t>(n);
+  if (const void* stop = std::memchr(chunk_.data(), '\x1a', end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - chunk_.data());
+    ended_ = true;
+  }
+  return pos_ < end_ ? static_cast<unsigned char>(chunk_[pos_]) : -1;
+}
 
 void SequentialInput::TakeLineEnd() {
   // CR, then any LFs; or LF, then at most one CR or LF, then any LFs.
@@ -21,9 +54,11 @@ void SequentialInput::TakeLineEnd() {
 std::optional<float> SequentialInput::ReadNumber() {
   while (At(' ')) ++pos_;
   if (AtEnd()) return std::nullopt;
-  const std::size_t start = pos_;
-  while (!AtEnd() && !At(',') && !At(' ') && !At('\r') && !At('\n')) ++pos_;
-  const std::string_view field = std::string_view(data_).substr(start, pos_ - start);
+  NumberText number;
+  for (int c = Peek(); c >= 0 && c != ',' && c != ' ' && c != '\r' && c != '\n'; c = Peek()) {
+    number.Add(static_cast<char>(c));
+    ++pos_;
+  }
   if (At(',')) {
     ++pos_;
   } else if (At(' ')) {
@@ -36,7 +71,7 @@ std::optional<float> SequentialInput::ReadNumber() {
   } else if (At('\r') || At('\n')) {
     TakeLineEnd();
   }
-  return NumberValue(field);
+  return number.Value().value_or(0.0f);
 }
 
 void SequentialOutput::WriteNumber(float value) { text_ += FormatNumber(value); }

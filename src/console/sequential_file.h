@@ -1,29 +1,50 @@
 #pragma once
-// File number 1: a whole text file read sequentially, or a record buffer that
-// is written out in one piece when the file is closed.
+// File number 1: a text file read sequentially, a chunk at a time, or a record
+// buffer that is written out in one piece when the file is closed.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
 class SequentialInput {
  public:
-  // The data ends at the first Ctrl-Z, as in a DOS text file.
+  // Fills `buffer` with up to `size` bytes: their count, 0 at the end of the
+  // data, or a negative errno value.
+  using Source = std::function<long(char* buffer, std::size_t size)>;
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  // `between_chunks` runs before each chunk is read: a long file is a chance
+  // for the program to end.
+  explicit SequentialInput(Source source, std::function<void()> between_chunks = {});
+  // The whole text at once.
   explicit SequentialInput(std::string_view contents);
 
-  bool AtEnd() const { return pos_ >= data_.size(); }
+  // The data ends at the first Ctrl-Z, as in a DOS text file.
+  bool AtEnd() { return Peek() < 0; }
   // The next numeric field, or nothing when no data is left before it begins.
   std::optional<float> ReadNumber();
+  // The errno value of a read that failed; the data ended there.
+  int Error() const { return error_; }
 
  private:
-  bool At(char c) const { return pos_ < data_.size() && data_[pos_] == c; }
+  // The next byte, or -1 at the end of the data.
+  int Peek() { return pos_ < end_ ? static_cast<unsigned char>(chunk_[pos_]) : Refill(); }
+  int Refill();
+  bool At(char c) { return Peek() == static_cast<unsigned char>(c); }
   void TakeLineEnd();
 
-  std::string data_;
+  Source source_;
+  std::function<void()> between_chunks_;
+  std::vector<char> chunk_;
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
 };
 
 class SequentialOutput {

@@ -2,29 +2,62 @@
 // The folder that holds the configuration file. Names are matched without
 // regard to case, as on the PC, so "VCRAFT.CFG" and "vcraft.cfg" are one file.
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// What a file operation was doing when it failed; the error number and the
+// sentence for people are chosen from it.
+enum class FileStep {
+  None,
+  Open,        // opening, or following a link to, the file
+  NotRegular,  // the name stands for a folder, a device, a FIFO, a socket, ...
+  Read,
+  Create,      // the new file beside the old one
+  Write,
+  Flush,
+  Owner,       // giving the new file the old one's owner and permissions
+  Rename,
+  Restore,     // putting the old contents back after a failed rewrite
+};
+
 struct FileStatus {
-  int error = 0;             // errno of the failing step, 0 when all went well
-  const char* step = "";     // what was being done: "open", "write", ...
+  int error = 0;  // errno of the failing step, 0 when all went well
+  FileStep step = FileStep::None;
+  // errno of a folder sync that failed once the file itself was saved: the
+  // save stands, but may not yet be on disk.
+  int warning = 0;
   explicit operator bool() const { return error == 0; }
+};
+
+// A file open for reading.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Up to `size` bytes: their count, 0 at the end, or a negative errno value.
+  virtual long Read(char* buffer, std::size_t size) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The folder, for messages.
+  // The folder, as a path for messages.
   virtual std::string Folder() const = 0;
-  // The entry of the folder whose name equals `name` but for case. Where
-  // several do, the same one is found whatever the case asked for.
+  // The entry whose name equals `name` but for case. The name as asked and
+  // its upper- and lower-case forms are tried first; a regular file wins over
+  // an entry that is not one, and of several the lowest name in byte order.
   virtual std::optional<std::string> Find(std::string_view name) = 0;
-  virtual FileStatus Read(const std::string& name, std::string& contents) = 0;
-  // Writes `contents` under `name` so that the old file stays whole until the
-  // new one is complete and on disk; nothing is left behind on failure.
+  // Opens a regular file (through links) for reading. Anything else is
+  // refused at once, without reading from it or waiting on it.
+  virtual FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) = 0;
+  // Writes `contents` as the file `name` (through links), keeping the file
+  // what it was: its owner, group, permissions and links. The old contents
+  // stay whole until the new ones are on disk, and on failure nothing is left
+  // behind. A missing file is created.
   virtual FileStatus Replace(const std::string& name, std::string_view contents) = 0;
 };
 

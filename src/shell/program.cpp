@@ -52,11 +52,11 @@ Outcome Program::Run() {
     }
   } catch (const console::ProgramEnd& end) {
     machine_.RefreshNow();
-    return Outcome{end.status, {}, {}};
+    return Outcome{end.status, {}, {}, console_.Warning()};
   } catch (const console::RuntimeError& error) {
     console_.AbandonFiles();
     const std::string report = console_.ShowErrorReport(error);
-    return Outcome{error.code, report, error.sentence};
+    return Outcome{error.code, report, error.sentence, {}};
   }
 }
 

@@ -17,6 +17,7 @@ struct Outcome {
   int status = 0;        // exit status: 0, a run-time error number, or 128 + a signal
   std::string report;    // the run-time error report as shown on the screen
   std::string sentence;  // what went wrong, in plain words
+  std::string warning;   // what a save that succeeded still wants said
 };
 
 class Program {

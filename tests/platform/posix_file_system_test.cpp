@@ -1,10 +1,16 @@
+// The file layer on the real file system: finding the file by name, reading
+// only regular files, and saving so that the file stays what it was.
+
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "support/test_machine.h"
 
@@ -14,81 +20,355 @@ namespace {
 using testing_support::FaultyFileSystem;
 using testing_support::TempFolder;
 
-TEST(PosixFileSystem, FindsANameWhateverItsCase) {
-  TempFolder folder;
-  folder.Write("Vcraft.Cfg", "1");
-  PosixFileSystem files(folder.Path());
-  EXPECT_EQ(files.Find("VCRAFT.CFG"), "Vcraft.Cfg");
-  EXPECT_EQ(files.Find("vcraft.cfg"), "Vcraft.Cfg");
-  EXPECT_EQ(files.Find("OTHER.CFG"), std::nullopt);
+constexpr uid_t kNobody = 65534;
+
+std::string ReadAll(FileSystem& files, const std::string& name) {
+  std::unique_ptr<InputFile> file;
+  if (!files.Open(name, file)) return "<cannot open>";
+  std::string text;
+  char buffer[256];
+  for (long n; (n = file->Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
-TEST(PosixFileSystem, BothSpellingsFindTheSameFileWhenSeveralMatch) {
-  TempFolder folder;
-  folder.Write("vcraft.cfg", "lower");
-  folder.Write("VCRAFT.CFG", "upper");
-  PosixFileSystem files(folder.Path());
-  EXPECT_EQ(files.Find("VCRAFT.CFG"), files.Find("vcraft.cfg"));
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st;
 }
 
-TEST(PosixFileSystem, ReplaceKeepsThePermissionsAndLeavesNothingBehind) {
+// Runs `check` in a child process as the user nobody; true if it held.
+bool AsNobody(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PosixFileSystem, FindsTheFileByNameWhateverItsCase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files, folders;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"another case, found by listing", {"Vcraft.Cfg"}, {}, "Vcraft.Cfg"},
+      {"both spellings: the lowest in byte order", {"vcraft.cfg", "VCRAFT.CFG"}, {}, "VCRAFT.CFG"},
+      {"a folder of the upper-case name does not hide the file", {"vcraft.cfg"}, {"VCRAFT.CFG"}, "vcraft.cfg"},
+      {"a folder of another case does not hide it either", {"VCRAFT.CFG"}, {"Vcraft.cfg"}, "VCRAFT.CFG"},
+      {"only a folder: found, to be refused when opened", {}, {"vcraft.cfg"}, "vcraft.cfg"},
+      {"nothing of that name", {"OTHER.CFG"}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    for (const auto& name : c.files) folder.Write(name, "1");
+    for (const auto& name : c.folders) ::mkdir((folder.Path() + "/" + name).c_str(), 0755);
+    PosixFileSystem files(folder.Path());
+    EXPECT_EQ(files.Find("VCRAFT.CFG"), c.found) << c.what;
+    EXPECT_EQ(files.Find("vcraft.cfg"), c.found) << c.what;
+  }
+}
+
+TEST(PosixFileSystem, AFolderThatCanBeEnteredButNotListedStillHoldsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempFolder folder;
+  folder.Write("vcraft.cfg", "7,1,15,1,14,1\r\n");
+  ::chmod((folder.Path() + "/vcraft.cfg").c_str(), 0666);
+  ::chmod(folder.Path().c_str(), 0711);
+  EXPECT_TRUE(AsNobody([&] {
+    PosixFileSystem files(folder.Path());
+    const auto found = files.Find("VCRAFT.CFG");
+    return found == "vcraft.cfg" && ReadAll(files, *found) == "7,1,15,1,14,1\r\n" &&
+           files.Replace(*found, "1,2,3,4,5,6\r\n");  // in place: the folder is not writable
+  }));
+  ::chmod(folder.Path().c_str(), 0700);
+  EXPECT_EQ(folder.Read("vcraft.cfg"), "1,2,3,4,5,6\r\n");
+}
+
+TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder.Path() + "/fifo").c_str(), 0644), 0);  // no writer: an open would block
+  ASSERT_EQ(::mkdir((folder.Path() + "/folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "/zero").c_str()), 0);
+  ASSERT_EQ(::symlink("fifo", (folder.Path() + "/to-fifo").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (folder.Path() + "/dangling").c_str()), 0);
+  folder.Write("real", "7,1");
+  ASSERT_EQ(::symlink("real", (folder.Path() + "/to-real").c_str()), 0);
+  PosixFileSystem files(folder.Path());
+  for (const char* name : {"fifo", "folder", "zero", "to-fifo"}) {
+    std::unique_ptr<InputFile> file;
+    const FileStatus status = files.Open(name, file);
+    EXPECT_EQ(status.step, FileStep::NotRegular) << name;
+    EXPECT_EQ(file, nullptr) << name;
+  }
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(files.Open("dangling", file).error, ENOENT);
+  EXPECT_EQ(ReadAll(files, "to-real"), "7,1");
+}
+
+TEST(PosixFileSystem, ASaveKeepsModeOwnerAndLinksAndLeavesNothingBehind) {
   TempFolder folder;
   folder.Write("VCRAFT.CFG", "old");
   const std::string path = folder.Path() + "/VCRAFT.CFG";
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  const struct stat before = StatOf(path);
   PosixFileSystem files(folder.Path());
   ASSERT_TRUE(files.Replace("VCRAFT.CFG", "new"));
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+
+  // A new file takes the mode the umask gives.
+  const mode_t mask = ::umask(027);
+  ASSERT_TRUE(files.Replace("vcraft.cfg", "fresh"));
+  ::umask(mask);
+  EXPECT_EQ(StatOf(folder.Path() + "/vcraft.cfg").st_mode & 07777, 0640u);
 }
 
-TEST(PosixFileSystem, ReplaceThroughALinkUpdatesTheTargetAndKeepsTheLink) {
-  TempFolder folder;
-  folder.Write("real.cfg", "old");
-  ASSERT_EQ(::symlink("real.cfg", (folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+TEST(PosixFileSystem, ASaveThroughALinkUpdatesItsTargetAndKeepsTheLink) {
+  TempFolder folder, elsewhere;
+  elsewhere.Write("real.cfg", "old");
+  ASSERT_EQ(::symlink((elsewhere.Path() + "/real.cfg").c_str(), (folder.Path() + "/hop").c_str()), 0);
+  ASSERT_EQ(::symlink("hop", (folder.Path() + "/VCRAFT.CFG").c_str()), 0);
   PosixFileSystem files(folder.Path());
   ASSERT_TRUE(files.Replace("VCRAFT.CFG", "new"));
-  EXPECT_EQ(folder.Read("real.cfg"), "new");
-  struct stat st {};
-  ASSERT_EQ(::lstat((folder.Path() + "/VCRAFT.CFG").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(elsewhere.Read("real.cfg"), "new");
+  EXPECT_TRUE(S_ISLNK(StatOf(folder.Path() + "/VCRAFT.CFG").st_mode));
+  EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"real.cfg"});
 }
 
-TEST(PosixFileSystem, AFailedReplaceLeavesTheOldFileWholeAndNoStrayFile) {
+TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
+  // What a link names when the save comes: a FIFO, a folder, a device, or
+  // nothing any more. None is touched and none is created.
   struct Case {
-    const char* step;
+    const char* what;
+    std::function<void(const TempFolder&)> make;
+    FileStep step;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const TempFolder& f) { ::mkfifo((f.Path() + "/target").c_str(), 0644); }, FileStep::NotRegular},
+      {"a folder", [](const TempFolder& f) { ::mkdir((f.Path() + "/target").c_str(), 0755); }, FileStep::NotRegular},
+      {"a device", [](const TempFolder& f) { ::symlink("/dev/null", (f.Path() + "/target").c_str()); },
+       FileStep::NotRegular},
+      {"gone", [](const TempFolder&) {}, FileStep::Open},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    ASSERT_EQ(::symlink("target", (folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+    c.make(folder);
+    const struct stat before = StatOf(folder.Path() + "/target");
+    PosixFileSystem files(folder.Path());
+    const FileStatus status = files.Replace("VCRAFT.CFG", "new");
+    EXPECT_FALSE(status) << c.what;
+    EXPECT_EQ(status.step, c.step) << c.what;
+    const struct stat after = StatOf(folder.Path() + "/target");
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+  }
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
+  struct Case {
+    FileStep step;
     int FaultyFileSystem::*fault;
     int error;
   };
   const Case cases[] = {
-      {"create", &FaultyFileSystem::fail_create, EACCES},
-      {"write", &FaultyFileSystem::fail_write, ENOSPC},
-      {"flush", &FaultyFileSystem::fail_flush, EIO},
-      {"rename", &FaultyFileSystem::fail_rename, EXDEV},
+      {FileStep::Create, &FaultyFileSystem::fail_create, ENOSPC},
+      {FileStep::Write, &FaultyFileSystem::fail_write, ENOSPC},
+      {FileStep::Flush, &FaultyFileSystem::fail_flush, EIO},
+      {FileStep::Owner, &FaultyFileSystem::fail_chown, EIO},
+      {FileStep::Rename, &FaultyFileSystem::fail_rename, EIO},
   };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-    FaultyFileSystem files(folder.Path());
-    files.*c.fault = c.error;
-    const FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
-    EXPECT_EQ(status.error, c.error) << c.step;
-    EXPECT_STREQ(status.step, c.step);
-    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << c.step;
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.step;
+  for (bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      if (::geteuid() == 0) ::chown((folder.Path() + "/VCRAFT.CFG").c_str(), kNobody, kNobody);
+      FaultyFileSystem files(folder.Path());
+      files.no_unnamed_files = !unnamed;
+      files.*c.fault = c.error;
+      const FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
+      if (c.step == FileStep::Owner && ::geteuid() != 0) continue;  // no owner to give
+      EXPECT_EQ(status.error, c.error) << static_cast<int>(c.step);
+      EXPECT_EQ(status.step, c.step);
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << static_cast<int>(c.step);
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << static_cast<int>(c.step);
+    }
   }
 }
 
-TEST(PosixFileSystem, ReadReportsAFolderAndAnUnreadableFile) {
+TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
+  // A hard link, an owner that may not be given, a mount point or another
+  // device at the rename: the file keeps its inode, so every link and mount
+  // sees the new contents.
+  struct Case {
+    const char* what;
+    int FaultyFileSystem::*fault;
+    int error;
+    bool hard_link;
+  };
+  const Case cases[] = {
+      {"a second hard link", nullptr, 0, true},
+      {"fchown refused", &FaultyFileSystem::fail_chown, EPERM, false},
+      {"a bind-mounted file", &FaultyFileSystem::fail_rename, EBUSY, false},
+      {"another device", &FaultyFileSystem::fail_rename, EXDEV, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\nand more that goes\r\n");
+    const std::string path = folder.Path() + "/VCRAFT.CFG";
+    if (::geteuid() == 0) ::chown(path.c_str(), kNobody, kNobody);
+    if (c.hard_link) {
+      ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+    }
+    const ino_t inode = StatOf(path).st_ino;
+    FaultyFileSystem files(folder.Path());
+    if (c.fault) files.*c.fault = c.error;
+    if (c.error == EPERM && ::geteuid() != 0) continue;
+    ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << c.what;
+    EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
+    if (c.hard_link) {
+      EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
+    }
+    EXPECT_EQ(folder.Entries().size(), c.hard_link ? 2u : 1u) << c.what;
+  }
+}
+
+TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
+  struct Case {
+    const char* what;
+    int FaultyFileSystem::*fault;
+    bool restore_fails;
+    FileStep step;
+  };
+  const Case cases[] = {
+      {"write", &FaultyFileSystem::fail_write, false, FileStep::Write},
+      {"truncate", &FaultyFileSystem::fail_truncate, false, FileStep::Write},
+      {"flush", &FaultyFileSystem::fail_flush, false, FileStep::Flush},
+      {"write, and the old bytes too", &FaultyFileSystem::fail_write, true, FileStep::Restore},
+  };
+  const std::string old_text = "7,1,15,1,14,1\r\n";
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.Write("VCRAFT.CFG", old_text);
+    ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+    FaultyFileSystem files(folder.Path());
+    files.*c.fault = EIO;
+    files.faults_persist = c.restore_fails;
+    const FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
+    EXPECT_EQ(status.error, EIO) << c.what;
+    EXPECT_EQ(status.step, c.step) << c.what;
+    if (!c.restore_fails) {
+      EXPECT_EQ(folder.Read("other"), old_text) << c.what;
+    }
+  }
+}
+
+TEST(PosixFileSystem, NoEntryOfAnyNameCanBlockASave) {
   TempFolder folder;
-  ASSERT_EQ(::mkdir((folder.Path() + "/VCRAFT.CFG").c_str(), 0755), 0);
-  PosixFileSystem files(folder.Path());
-  std::string contents;
-  EXPECT_EQ(files.Read("VCRAFT.CFG", contents).error, EISDIR);
-  EXPECT_EQ(files.Read("MISSING", contents).error, ENOENT);
+  folder.Write("VCRAFT.CFG", "old");
+  folder.Write("VCRAFT.CFG.tmp-taken", "a killed save's leftover");
+  FaultyFileSystem files(folder.Path());
+  files.no_unnamed_files = true;
+  files.temporary_names = {"VCRAFT.CFG.tmp-taken"};
+  ASSERT_TRUE(files.Replace("VCRAFT.CFG", "new"));
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+  EXPECT_EQ(folder.Read("VCRAFT.CFG.tmp-taken"), "a killed save's leftover");
+  EXPECT_EQ(folder.Entries().size(), 2u);
+}
+
+TEST(PosixFileSystem, AFolderThatWillNotSyncAfterTheRenameIsOnlyAWarning) {
+  TempFolder folder;
+  folder.Write("VCRAFT.CFG", "old");
+  FaultyFileSystem files(folder.Path());
+  files.fail_sync = EIO;
+  const FileStatus status = files.Replace("VCRAFT.CFG", "new");
+  EXPECT_TRUE(status);
+  EXPECT_EQ(status.warning, EIO);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+}
+
+TEST(PosixFileSystem, TheFolderIsTheOneHeldOpenEvenWhenRenamed) {
+  TempFolder parent;
+  const std::string first = parent.Path() + "/cv", moved = parent.Path() + "/cv-old";
+  ASSERT_EQ(::mkdir(first.c_str(), 0755), 0);
+  PosixFileSystem files(first);
+  ASSERT_EQ(::rename(first.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::mkdir(first.c_str(), 0755), 0);  // a new folder at the old path
+  ASSERT_TRUE(files.Replace("vcraft.cfg", "new"));
+  EXPECT_EQ(parent.Read("cv-old/vcraft.cfg"), "new");
+  struct stat st {};
+  EXPECT_NE(::stat((first + "/vcraft.cfg").c_str(), &st), 0);
+  ::rmdir(first.c_str());
+  ::unlink((moved + "/vcraft.cfg").c_str());
+}
+
+TEST(PosixFileSystem, AFolderDeeperThanPathMaxWorks) {
+  TempFolder top;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(top.Path().c_str()) != 0) ::_exit(2);
+    const std::string step(200, 'd');
+    for (int depth = 0; depth < 25; ++depth) {  // 5,000 bytes of path
+      if (::mkdir(step.c_str(), 0755) != 0 || ::chdir(step.c_str()) != 0) ::_exit(3);
+    }
+    {
+      int fd = ::open("VCRAFT.CFG", O_WRONLY | O_CREAT, 0644);
+      if (fd < 0 || ::write(fd, "old", 3) != 3) ::_exit(4);
+      ::close(fd);
+      PosixFileSystem files(".");
+      if (files.Find("vcraft.cfg") != "VCRAFT.CFG" || ReadAll(files, "VCRAFT.CFG") != "old") ::_exit(5);
+      if (!files.Replace("VCRAFT.CFG", "new") || ReadAll(files, "VCRAFT.CFG") != "new") ::_exit(6);
+    }
+    // Clean up from the bottom.
+    ::unlink("VCRAFT.CFG");
+    for (int depth = 0; depth < 25; ++depth) {
+      if (::chdir("..") != 0 || ::rmdir(step.c_str()) != 0) ::_exit(7);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PosixFileSystem, AnotherMembersGroupSharedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  // A 0660 file of root's, shared with nobody's group, in a folder nobody
+  // may write to: nobody saves it, and it stays root's.
+  TempFolder folder;
+  folder.Write("VCRAFT.CFG", "old");
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  ASSERT_EQ(::chown(path.c_str(), 0, kNobody), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  ASSERT_EQ(::chown(folder.Path().c_str(), 0, kNobody), 0);
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0775), 0);
+  EXPECT_TRUE(AsNobody([&] {
+    PosixFileSystem files(folder.Path());
+    return static_cast<bool>(files.Replace("VCRAFT.CFG", "new"));
+  }));
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+  EXPECT_EQ(StatOf(path).st_uid, 0u);
+  EXPECT_EQ(StatOf(path).st_gid, kNobody);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
 }
 
 }  // namespace

@@ -183,11 +183,12 @@ TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
   };
   using F = testing_support::FaultyFileSystem;
   const Case cases[] = {
-      {&F::fail_create, EACCES, 70},
       {&F::fail_create, EROFS, 70},
       {&F::fail_write, ENOSPC, 61},
+      {&F::fail_write, EFBIG, 61},
       {&F::fail_flush, EIO, 57},
-      {&F::fail_rename, EXDEV, 75},
+      {&F::fail_rename, EPERM, 70},
+      {&F::fail_rename, ENOTDIR, 75},
   };
   for (const Case& c : cases) {
     ProgramRun run;
@@ -212,7 +213,7 @@ TEST(Program, UnreadableConfigurationFilesAreClearErrors) {
     run.Run();
     ASSERT_TRUE(run.Ended());
     EXPECT_EQ(run.outcome->status, 75);
-    EXPECT_NE(run.outcome->sentence.find("could not be read"), std::string::npos);
+    EXPECT_NE(run.outcome->sentence.find("is not a regular file, so it was not read"), std::string::npos);
   }
   {
     ProgramRun run;

@@ -1,10 +1,12 @@
 #include "support/test_machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,27 +58,54 @@ std::vector<std::string> TempFolder::Entries() const {
   return names;
 }
 
-platform::FileStatus FaultyFileSystem::Read(const std::string& name, std::string& contents) {
-  if (fail_read) return {fail_read, "open"};
-  return PosixFileSystem::Read(name, contents);
+int FaultyFileSystem::OpenForReading(int dir, const std::string& name, int& fd) {
+  return fail_read ? fail_read : PosixFileSystem::OpenForReading(dir, name, fd);
 }
 
-int FaultyFileSystem::CreateTemporary(const std::string& path, mode_t mode, int& fd) {
+int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd,
+                                      std::string& temporary) {
   if (fail_create) return fail_create;
-  return PosixFileSystem::CreateTemporary(path, mode, fd);
-}
-int FaultyFileSystem::WriteAll(int fd, std::string_view data) {
-  if (fail_write) {
-    // Part of the record reaches the disk before the failure.
-    PosixFileSystem::WriteAll(fd, data.substr(0, data.size() / 2));
-    return fail_write;
+  if (!no_unnamed_files) return PosixFileSystem::CreateTemporary(dir, name, mode, fd, temporary);
+  for (int tries = 0; tries < 16; ++tries) {
+    temporary = TemporaryName(name);
+    fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
   }
-  return PosixFileSystem::WriteAll(fd, data);
+  return EEXIST;
 }
-int FaultyFileSystem::Flush(int fd) { return fail_flush ? fail_flush : PosixFileSystem::Flush(fd); }
-int FaultyFileSystem::RenameOver(const std::string& from, const std::string& to) {
-  return fail_rename ? fail_rename : PosixFileSystem::RenameOver(from, to);
+
+std::string FaultyFileSystem::TemporaryName(const std::string& name) {
+  if (temporary_names.empty()) return PosixFileSystem::TemporaryName(name);
+  std::string next = temporary_names.front();
+  temporary_names.erase(temporary_names.begin());
+  return next;
 }
+
+int FaultyFileSystem::WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) {
+  if (on_write) on_write();
+  if (const int err = Take(fail_write)) {
+    // Part of the data reaches the disk before the failure.
+    PosixFileSystem::WriteAll(fd, data.substr(0, data.size() / 2), offset, written);
+    return err;
+  }
+  return PosixFileSystem::WriteAll(fd, data, offset, written);
+}
+int FaultyFileSystem::Flush(int fd) {
+  const int err = Take(fail_flush);
+  return err ? err : PosixFileSystem::Flush(fd);
+}
+int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return fail_chown ? fail_chown : PosixFileSystem::ChangeOwner(fd, owner, group);
+}
+int FaultyFileSystem::RenameOver(int dir, const std::string& from, const std::string& to) {
+  return fail_rename ? fail_rename : PosixFileSystem::RenameOver(dir, from, to);
+}
+int FaultyFileSystem::Truncate(int fd, off_t length) {
+  const int err = Take(fail_truncate);
+  return err ? err : PosixFileSystem::Truncate(fd, length);
+}
+int FaultyFileSystem::SyncFolder(int dir) { return fail_sync ? fail_sync : PosixFileSystem::SyncFolder(dir); }
 
 std::uint8_t TestMachine::Cell(int row, int column, int byte) {
   const auto offset = static_cast<std::uint16_t>(((row - 1) * 80 + (column - 1)) * 2 + byte);

@@ -3,8 +3,10 @@
 // folder for the configuration file, and the program on top.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
@@ -30,19 +32,30 @@ class TempFolder {
   std::string path_;
 };
 
-// Makes chosen steps of a save fail with an errno value.
+// Makes chosen steps of the file layer fail with an errno value.
 class FaultyFileSystem : public platform::PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
-  int fail_create = 0, fail_write = 0, fail_flush = 0, fail_rename = 0, fail_read = 0;
-
-  platform::FileStatus Read(const std::string& name, std::string& contents) override;
+  int fail_read = 0, fail_create = 0, fail_write = 0, fail_flush = 0, fail_chown = 0, fail_rename = 0,
+      fail_truncate = 0, fail_sync = 0;
+  bool faults_persist = false;     // else a write, flush or truncate fails once
+  bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
+  std::vector<std::string> temporary_names;  // handed out first, in order
+  std::function<void()> on_write;  // runs before every write
 
  protected:
-  int CreateTemporary(const std::string& path, mode_t mode, int& fd) override;
-  int WriteAll(int fd, std::string_view data) override;
+  int OpenForReading(int dir, const std::string& name, int& fd) override;
+  int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
+  std::string TemporaryName(const std::string& name) override;
+  int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) override;
   int Flush(int fd) override;
-  int RenameOver(const std::string& from, const std::string& to) override;
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int RenameOver(int dir, const std::string& from, const std::string& to) override;
+  int Truncate(int fd, off_t length) override;
+  int SyncFolder(int dir) override;
+
+ private:
+  int Take(int& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
 struct TestMachine {
