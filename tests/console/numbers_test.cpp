@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
 
 namespace console {
 namespace {
@@ -50,6 +51,26 @@ TEST(Numbers, ValueOfATextAsATypedNumber) {
                         {"abc", 0},      {"", 0},        {"-", 0},      {".", 0},    {"1e999", FLT_MAX},
                         {"-1e999", -FLT_MAX}, {"1e-999", 0}};
   for (const Case& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Numbers, ATextOfAnyLengthHasTheValueOfItsDigits) {
+  // Far more digits than are kept: leading zeros, a long mantissa whose
+  // exponent brings it back, and values past either end of the range.
+  const std::string zeros(5000, '0');
+  struct Case {
+    std::string text;
+    float value;
+  };
+  const Case cases[] = {
+      {zeros + "7", 7},
+      {"0." + zeros + "1e5002", 10},
+      {"1" + zeros + "e-5000", 1},
+      {"-" + zeros + "15.5" + zeros, -15.5f},
+      {"16777217", 16777216},  // a tie: to even
+      {"1" + zeros, FLT_MAX},
+      {"0." + zeros + "1", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text.substr(0, 40);
 }
 
 TEST(Numbers, TypedLineScan) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 
+#include "console/sequential_file.h"
 #include "support/test_machine.h"
 
 namespace shell {
@@ -45,6 +48,32 @@ TEST(ConfigFile, ReadingRules) {
       {"a blank line of spaces only", "   ", {}, 62},
   };
   for (const Case& c : cases) {
+    // The same rules hold wherever the chunks of a read happen to end.
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+      std::size_t at = 0;
+      console::SequentialInput input([&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, chunk, c.contents.size() - at});
+        c.contents.copy(buffer, n, at);
+        at += n;
+        return static_cast<long>(n);
+      });
+      Values values{};
+      int error = 0;
+      while (error == 0 && !input.AtEnd()) {
+        for (float& value : values) {
+          const auto read = input.ReadNumber();
+          if (!read) {
+            error = 62;
+            break;
+          }
+          value = *read;
+        }
+      }
+      EXPECT_EQ(error, c.error) << c.what << ", chunks of " << chunk;
+      if (c.error == 0) {
+        EXPECT_EQ(values, c.values) << c.what << ", chunks of " << chunk;
+      }
+    }
     testing_support::ProgramRun run(c.contents);
     try {
       run.program.Console().Start();
@@ -56,6 +85,20 @@ TEST(ConfigFile, ReadingRules) {
       EXPECT_EQ(error.code, c.error) << c.what;
     }
   }
+}
+
+TEST(ConfigFile, AReadErrorPartWayIsReported) {
+  std::string sent = "7,1,15,";
+  console::SequentialInput input([&](char* buffer, std::size_t size) -> long {
+    if (sent.empty()) return -EIO;
+    const std::size_t n = std::min(size, sent.size());
+    sent.copy(buffer, n);
+    sent.erase(0, n);
+    return static_cast<long>(n);
+  });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(input.ReadNumber());
+  EXPECT_FALSE(input.ReadNumber());
+  EXPECT_EQ(input.Error(), EIO);
 }
 
 TEST(ConfigFile, ThousandsOfRecordsAndAHugeFieldEndWell) {

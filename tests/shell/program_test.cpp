@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
@@ -257,6 +258,92 @@ TEST(Program, ATerminatingSignalEndsLikeF3) {
     EXPECT_EQ(run.outcome->status, 128 + signal);
     EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   }
+}
+
+TEST(Program, ASignalDuringASaveWaitsForItAndTheProgramEndsAsF10Does) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool fails : {false, true}) {
+      ProgramRun run("1,2,3,4,5,6");
+      run.files.on_write = [&] { run.backend.RaiseSignal(signal); };
+      if (fails) run.files.fail_flush = EIO;
+      run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+      run.Run();
+      ASSERT_TRUE(run.Ended());
+      EXPECT_EQ(run.outcome->status, fails ? 57 : 0) << signal;
+      EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), fails ? "1,2,3,4,5,6" : "1,2,3,4,5,6\r\n");
+      EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+    }
+  }
+  // Before the save has begun, the signal ends the program and nothing is written.
+  ProgramRun run("1,2,3,4,5,6");
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  run.backend.AtLocation(3110, [&] { run.backend.RaiseSignal(SIGTERM); });
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 128 + SIGTERM);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6");
+}
+
+TEST(Program, SaveTimeErrorsSayTheFileCouldNotBeSaved) {
+  // The file read at start-up is a link; before F10 its target turns into
+  // something else.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& target)> change;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& t) { ::unlink(t.c_str()); ::mkfifo(t.c_str(), 0644); }, 75,
+       "is not a regular file, so it was not saved"},
+      {"a link to a device", [](const std::string& t) { ::unlink(t.c_str()); ::symlink("/dev/null", t.c_str()); },
+       75, "is not a regular file, so it was not saved"},
+      {"gone", [](const std::string& t) { ::unlink(t.c_str()); }, 53, "could not be saved"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(std::nullopt);
+    run.folder.Write("colours.real", "1,2,3,4,5,6");
+    ASSERT_EQ(::symlink("colours.real", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+    const std::string target = run.folder.Path() + "/colours.real";
+    run.backend.AtLocation(3110, [&] { c.change(target); });
+    run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+    run.Run();
+    ASSERT_TRUE(run.Ended()) << c.what;
+    EXPECT_EQ(run.outcome->status, c.code) << c.what;
+    EXPECT_NE(run.outcome->sentence.find(c.says), std::string::npos) << run.outcome->sentence;
+    EXPECT_EQ(run.outcome->sentence.find("could not be read"), std::string::npos) << run.outcome->sentence;
+  }
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+TEST(Program, AFolderThatWillNotSyncAfterASaveIsOnlyAWarning) {
+  ProgramRun run("1,2,3,4,5,6");
+  run.files.fail_sync = EIO;
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 0);
+  EXPECT_TRUE(run.outcome->report.empty());
+  EXPECT_NE(run.outcome->warning.find("was saved, but the folder"), std::string::npos) << run.outcome->warning;
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+}
+
+TEST(Program, NamesInErrorSentencesCannotDriveTheTerminal) {
+  testing_support::TempFolder parent;
+  const std::string odd = parent.Path() + "/cv\x1b]2;owned\x07\x9b";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  platform::HeadlessBackend backend;
+  platform::PosixFileSystem files(odd);
+  platform::Machine machine(backend, files);
+  Program program(machine);
+  const Outcome outcome = program.Run();
+  EXPECT_EQ(outcome.status, 53);
+  EXPECT_NE(outcome.sentence.find("cv\\e]2;owned??"), std::string::npos) << outcome.sentence;
+  EXPECT_EQ(outcome.sentence.find('\x1b'), std::string::npos);
+  EXPECT_EQ(outcome.sentence.find('\x07'), std::string::npos);
+  ::rmdir(odd.c_str());
 }
 
 TEST(Program, AnIdlePreviewWaitsForTheNextEventAndShowsTheScreenFirst) {

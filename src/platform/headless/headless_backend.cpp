@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
 void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, Key key) {
-  timed_.push_back({check_point, 0, key, 0});
+  timed_.push_back({check_point, 0, key, 0, {}});
 }
 
 void HeadlessBackend::KeyWhenWaiting(Key key) { when_waiting_.push_back(key); }
@@ -22,21 +23,28 @@ void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
 }
 
 void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) {
-  timed_.push_back({check_point, 0, std::nullopt, signal});
+  timed_.push_back({check_point, 0, std::nullopt, signal, {}});
 }
 
-void HeadlessBackend::KeyAtLocation(int location, Key key) { timed_.push_back({0, location, key, 0}); }
+void HeadlessBackend::KeyAtLocation(int location, Key key) { timed_.push_back({0, location, key, 0, {}}); }
+
+void HeadlessBackend::AtLocation(int location, std::function<void()> action) {
+  timed_.push_back({0, location, std::nullopt, 0, std::move(action)});
+}
 
 void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
   auto due = [count, location](const Timed& t) {
     return t.check_point == 0 ? t.location == location : t.check_point <= count;
   };
+  std::vector<std::function<void()>> actions;
   for (const Timed& t : timed_) {
     if (!due(t)) continue;
     if (t.key) arrived_.push_back(*t.key);
     if (t.signal != 0) signal_ = t.signal;
+    if (t.action) actions.push_back(t.action);
   }
   timed_.erase(std::remove_if(timed_.begin(), timed_.end(), due), timed_.end());
+  for (const auto& action : actions) action();
 }
 
 void HeadlessBackend::PollKeys(std::vector<Key>& out) {

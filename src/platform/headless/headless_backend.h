@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ class HeadlessBackend : public Backend {
   void SignalAtCheckPoint(std::uint64_t check_point, int signal);
   // The key arrives at the first check point before the given statement.
   void KeyAtLocation(int location, Key key);
+  // The test acts at the first check point before the given statement.
+  void AtLocation(int location, std::function<void()> action);
+  // A terminating signal arrives now.
+  void RaiseSignal(int signal) { signal_ = signal; }
 
   Clock& GetClock() override { return clock_; }
   FakeClock& Fake() { return clock_; }
@@ -51,6 +56,7 @@ class HeadlessBackend : public Backend {
     int location = 0;
     std::optional<Key> key;
     int signal = 0;
+    std::function<void()> action;
   };
   FakeClock clock_;
   std::vector<Timed> timed_;
