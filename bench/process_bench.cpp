@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_terminal.h"
@@ -76,6 +77,51 @@ double WaitUntil(e2e::PtyTerminal& t, Done done, int* reads = nullptr) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A configuration file of `megabytes` MB of records, the last one 7,1,15,1,14,1.
+std::string MakeLargeFolder(int megabytes) {
+  const std::string folder = MakeFolder();
+  std::ofstream out(folder + "/VCRAFT.CFG", std::ios::binary);
+  std::string block;
+  while (block.size() < (1 << 20)) block += "1,2,3,4,5,6\r\n";
+  for (int i = 0; i < megabytes; ++i) out << block;
+  out << "7,1,15,1,14,1\r\n";
+  return folder;
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::remove((folder + "/VCRAFT.CFG").c_str());
+  ::rmdir(folder.c_str());
+}
+
+// Reading a large file at start-up: MB/s to the complete preview, peak
+// memory, and how soon SIGTERM ends a read that would take long.
+void LargeFile(int runs) {
+  constexpr int kMegabytes = 256;
+  const std::string folder = MakeLargeFolder(kMegabytes);
+  std::vector<double> rate, peak, term_ms;
+  for (int run = 0; run < runs; ++run) {
+    e2e::PtyTerminal t;
+    const auto start = Clock::now();
+    t.Start(VCRAFT_BINARY, folder);
+    while (!PreviewComplete(t) && Clock::now() - start < 60s) t.Settle(1ms, 5ms);
+    rate.push_back(kMegabytes * 1.048576 / std::chrono::duration<double>(Clock::now() - start).count());
+    peak.push_back(static_cast<double>(PeakKilobytes(t.Pid())));
+    t.Send("\x1bOR");
+    t.Wait();
+
+    e2e::PtyTerminal reading;
+    reading.Start(VCRAFT_BINARY, folder);
+    std::this_thread::sleep_for(200ms);
+    const auto signalled = Clock::now();
+    reading.Signal(SIGTERM);
+    reading.Wait(10s);
+    term_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - signalled).count());
+  }
+  RemoveFolder(folder);
+  std::printf("reading a %d MB file            %8.0f MB/s (peak %0.f KiB)\n", kMegabytes, Median(rate), Median(peak));
+  std::printf("SIGTERM to exit during the read %8.2f ms\n", Median(term_ms));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +176,6 @@ int main(int argc, char** argv) {
   std::printf("F1 to complete chart window     %8.2f ms   (%0.f frames on the way)\n", Median(open_ms), Median(open_frames));
   std::printf("Enter to preview in new colours %8.2f ms\n", Median(enter_ms));
   std::printf("peak resident memory            %8.0f KiB\n", Median(peak_kb));
+  LargeFile(std::min(runs, 3));
   return 0;
 }

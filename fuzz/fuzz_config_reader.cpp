@@ -12,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   float values[6] = {};
   while (!file.AtEnd()) {
     for (float& value : values) {
-      const auto read = file.ReadNumber();
-      if (!read) return 0;  // error 62
-      value = *read;
+      if (!file.ReadNumber(value)) return 0;  // error 62
     }
   }
   return 0;

@@ -373,12 +373,13 @@ bool Console::EndOfFile() {
 }
 
 float Console::ReadNumber() {
-  const std::optional<float> value = input_ ? input_->ReadNumber() : std::nullopt;
+  float value = 0;
+  const bool read = input_ && input_->ReadNumber(value);
   CheckInput();
-  if (!value) {
+  if (!read) {
     Fail(kInputPastEnd, Printable(file_name_) + " ends inside a record: each record holds six numbers.");
   }
-  return *value;
+  return value;
 }
 
 void Console::WriteNumber(float value) {

@@ -104,12 +104,13 @@ bool NumberText::Add(char c) {
 
 void NumberText::Digit(char c, bool fraction) {
   any_digit_ = true;
-  if (digits_.empty() && c == '0') {
+  if (count_ == 0 && c == '0') {
     if (fraction) --scale_;
     return;
   }
-  if (digits_.size() < kKeptDigits) {
-    digits_ += c;
+  if (count_ < kKeptDigits) {
+    if (count_ < 19) leading_ = leading_ * 10 + static_cast<std::uint64_t>(c - '0');
+    digits_[count_++] = c;
     if (fraction) --scale_;
     return;
   }
@@ -117,27 +118,37 @@ void NumberText::Digit(char c, bool fraction) {
   if (!fraction) ++scale_;
 }
 
-std::optional<float> NumberText::Value() const {
-  if (!any_digit_) return std::nullopt;
-  std::string text = negative_ ? "-" : "";
-  std::int64_t exponent = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
-  if (digits_.empty()) {
-    text += '0';
-    exponent = 0;
-  } else {
-    text += digits_;
-    // A non-zero digit past the kept ones decides a tie the same way.
-    if (dropped_nonzero_) {
-      text += '1';
-      --exponent;
-    }
-  }
-  exponent = std::clamp<std::int64_t>(exponent, -100'000, 100'000);
-  text += 'e' + std::to_string(exponent);
-  const double value = std::strtod(text.c_str(), nullptr);
+namespace {
+float Clamped(double value) {
   if (value > FLT_MAX) return FLT_MAX;
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
+}
+}  // namespace
+
+std::optional<float> NumberText::Value() const {
+  if (!any_digit_) return std::nullopt;
+  if (count_ == 0) return negative_ ? -0.0f : 0.0f;
+  std::int64_t exponent = scale_ + (exponent_negative_ ? -exponent_ : exponent_);
+  // Few digits and a small exponent: one exact multiplication or division
+  // rounds as the full conversion does, in a fraction of its time.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!dropped_nonzero_ && count_ <= 15 && exponent >= -22 && exponent <= 22) {
+    const auto mantissa = static_cast<double>(leading_);
+    const double magnitude = exponent >= 0 ? mantissa * kPowers[exponent] : mantissa / kPowers[-exponent];
+    return Clamped(negative_ ? -magnitude : magnitude);
+  }
+  std::string text = negative_ ? "-" : "";
+  text.append(digits_, count_);
+  // A non-zero digit past the kept ones decides a tie the same way.
+  if (dropped_nonzero_) {
+    text += '1';
+    --exponent;
+  }
+  exponent = std::clamp<std::int64_t>(exponent, -100'000, 100'000);
+  text += 'e' + std::to_string(exponent);
+  return Clamped(std::strtod(text.c_str(), nullptr));
 }
 
 std::optional<float> ScanNumber(std::string_view text, std::size_t& pos) {

@@ -41,7 +41,11 @@ class NumberText {
   std::size_t pending_ = 0;  // exponent mark and sign, not yet known to belong
   bool negative_ = false;
   bool any_digit_ = false;
-  std::string digits_;       // significant digits, no leading zeros
+  // Significant digits, no leading zeros; left uninitialised past count_, as
+  // a number is built for every field of a file.
+  char digits_[kKeptDigits];
+  std::size_t count_ = 0;
+  std::uint64_t leading_ = 0;  // the value of the first 19 of them
   bool dropped_nonzero_ = false;
   std::int64_t scale_ = 0;   // the value is digits_ x 10^scale_
   bool exponent_negative_ = false;

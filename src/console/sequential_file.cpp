@@ -1,6 +1,7 @@
 #include "console/sequential_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -51,25 +52,66 @@ void SequentialInput::TakeLineEnd() {
   while (At('\n')) ++pos_;
 }
 
-std::optional<float> SequentialInput::ReadNumber() {
-  while (At(' ')) ++pos_;
-  if (AtEnd()) return std::nullopt;
-  NumberText number;
-  for (int c = Peek(); c >= 0 && c != ',' && c != ' ' && c != '\r' && c != '\n'; c = Peek()) {
-    number.Add(static_cast<char>(c));
-    ++pos_;
+namespace {
+bool EndsField(char c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; }
+}  // namespace
+
+bool SequentialInput::ReadNumber(float& value) {
+  // The common field, a few digits and their separator well inside this
+  // chunk, is read here at once; a long file is little else. Anything more
+  // goes the general way below.
+  const char* const begin = chunk_.data();
+  const char* const p = begin + pos_;
+  if (end_ - pos_ > 17) {
+    const bool negative = *p == '-';
+    const char* const first = p + (negative ? 1 : 0);
+    const char* q = first;
+    std::uint64_t digits = 0;
+    for (unsigned d; (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 && q - first < 15; ++q) {
+      digits = digits * 10 + d;
+    }
+    if (q != first && EndsField(*q)) {
+      const auto magnitude = static_cast<double>(digits);
+      value = static_cast<float>(negative ? -magnitude : magnitude);
+      pos_ = static_cast<std::size_t>(q - begin);
+      if (*q == ',') {
+        ++pos_;
+      } else if (*q == ' ') {
+        SkipBlanksAfter();
+      } else {
+        TakeLineEnd();
+      }
+      return true;
+    }
   }
+  while (At(' ')) ++pos_;
+  if (AtEnd()) return false;
+  value = AnyField();
   if (At(',')) {
     ++pos_;
   } else if (At(' ')) {
-    while (At(' ') || At('\t')) ++pos_;
-    if (At(',')) {
-      ++pos_;
-    } else if (At('\r') || At('\n')) {
-      TakeLineEnd();
-    }
+    SkipBlanksAfter();
   } else if (At('\r') || At('\n')) {
     TakeLineEnd();
+  }
+  return true;
+}
+
+void SequentialInput::SkipBlanksAfter() {
+  // After a blank: further blanks and tabs, then a comma or a line end.
+  while (At(' ') || At('\t')) ++pos_;
+  if (At(',')) {
+    ++pos_;
+  } else if (At('\r') || At('\n')) {
+    TakeLineEnd();
+  }
+}
+
+float SequentialInput::AnyField() {
+  NumberText number;
+  for (int c = Peek(); c >= 0 && !EndsField(static_cast<char>(c)); c = Peek()) {
+    number.Add(static_cast<char>(c));
+    ++pos_;
   }
   return number.Value().value_or(0.0f);
 }

@@ -26,8 +26,10 @@ class SequentialInput {
 
   // The data ends at the first Ctrl-Z, as in a DOS text file.
   bool AtEnd() { return Peek() < 0; }
-  // The next numeric field, or nothing when no data is left before it begins.
-  std::optional<float> ReadNumber();
+  // The next numeric field into `value`; false when no data is left before
+  // it begins. (A plain flag: an optional float returned costs a stall per
+  // field on a long file.)
+  bool ReadNumber(float& value);
   // The errno value of a read that failed; the data ended there.
   int Error() const { return error_; }
 
@@ -37,6 +39,9 @@ class SequentialInput {
   int Refill();
   bool At(char c) { return Peek() == static_cast<unsigned char>(c); }
   void TakeLineEnd();
+  void SkipBlanksAfter();
+  // Out of line: its number is large, and most fields never need it.
+  [[gnu::noinline]] float AnyField();
 
   Source source_;
   std::function<void()> between_chunks_;

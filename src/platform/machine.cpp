@@ -45,6 +45,9 @@ void Machine::SetCursor(int row, int column, bool visible) {
 }
 
 void Machine::RefreshIfDue() {
+  // Nothing new to show needs no look at the clock: a long file read has a
+  // check point every record.
+  if (ChangeCount() == shown_changes_) return;
   if (GetClock().Now() - last_shown_ >= Timing().Frame()) RefreshNow();
 }
 

@@ -89,13 +89,24 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
     ::dup2(err[1], 2);
     ::close(master_);
     ::close(err[0]);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (::chdir(folder.c_str()) != 0) {
+      // A path too long for one call is entered a folder at a time.
+      if (errno != ENAMETOOLONG || (folder[0] == '/' && ::chdir("/") != 0)) ::_exit(126);
+      std::size_t at = 0;
+      while (at < folder.size()) {
+        const std::size_t slash = std::min(folder.find('/', at), folder.size());
+        const std::string part = folder.substr(at, slash - at);
+        if (!part.empty() && ::chdir(part.c_str()) != 0) ::_exit(126);
+        at = slash + 1;
+      }
+    }
     ::unsetenv("LINES");
     ::unsetenv("COLUMNS");
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (before_exec_) before_exec_();
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -36,6 +36,8 @@ class PtyTerminal {
   // unless `environment` says otherwise.
   void Start(const std::string& program, const std::string& folder,
              const std::map<std::string, std::string>& environment = {});
+  // Runs in the child just before the program: limits, other users, ...
+  void BeforeExec(std::function<void()> step) { before_exec_ = std::move(step); }
   // Bytes typed before the program starts: they wait in the terminal's input.
   void TypeAhead(const std::string& bytes) { typeahead_ += bytes; }
   // One key per write, as a person types.
@@ -81,6 +83,7 @@ class PtyTerminal {
   termios modes_before_{};
   std::string stderr_;
   std::string typeahead_;
+  std::function<void()> before_exec_;
   std::size_t bytes_received_ = 0;
 };
 

@@ -61,12 +61,10 @@ TEST(ConfigFile, ReadingRules) {
       int error = 0;
       while (error == 0 && !input.AtEnd()) {
         for (float& value : values) {
-          const auto read = input.ReadNumber();
-          if (!read) {
+          if (!input.ReadNumber(value)) {
             error = 62;
             break;
           }
-          value = *read;
         }
       }
       EXPECT_EQ(error, c.error) << c.what << ", chunks of " << chunk;
@@ -96,8 +94,9 @@ TEST(ConfigFile, AReadErrorPartWayIsReported) {
     sent.erase(0, n);
     return static_cast<long>(n);
   });
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(input.ReadNumber());
-  EXPECT_FALSE(input.ReadNumber());
+  float value = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(input.ReadNumber(value));
+  EXPECT_FALSE(input.ReadNumber(value));
   EXPECT_EQ(input.Error(), EIO);
 }
 

@@ -30,6 +30,9 @@ namespace {
 
 // How long the terminal must be quiet after a lone ESC before it is the Esc key.
 constexpr Nanos kEscapeWait = 25'000'000;
+// How often a busy program looks for keys, on the coarse clock (which moves in
+// steps of a few milliseconds).
+constexpr Nanos kPollInterval = 1'000'000;
 
 // What the signal handlers need; set up once, before any handler can run.
 int g_wake_pipe[2] = {-1, -1};
@@ -207,6 +210,15 @@ void TerminalBackend::PollKeys(std::vector<Key>& out) {
   // Called at every check point: the wake-up pipe is drained only before a
   // blocking wait, a resize is taken here.
   if (g_resized) TakeWakeups();
+  // Check points come a few hundred nanoseconds apart in a busy loop (a long
+  // file has one a record): the terminal is asked at most once a millisecond,
+  // and at once after a wait.
+  timespec coarse{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);  // a fraction of the precise clock's cost
+  const Nanos now = static_cast<Nanos>(coarse.tv_sec) * 1'000'000'000 + coarse.tv_nsec;
+  if (!poll_due_ && now - last_poll_ < kPollInterval) return;
+  poll_due_ = false;
+  last_poll_ = now;
   out.insert(out.end(), early_keys_.begin(), early_keys_.end());
   early_keys_.clear();
   ReadInput(out);
@@ -237,6 +249,7 @@ void TerminalBackend::WaitForEvent() {
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
   ::poll(fds, 2, timeout);
+  poll_due_ = true;
   TakeWakeups();
   if (decoder_.Pending() && fds[0].revents == 0) ReadInput(early_keys_);
 }

@@ -53,6 +53,8 @@ class TerminalBackend : public Backend {
   MonotonicClock clock_;
   KeyDecoder decoder_;
   Nanos last_input_ = 0;
+  Nanos last_poll_ = 0;
+  bool poll_due_ = true;
   bool utf8_ = true;
   int colors_ = 0;
   bool too_small_ = false;
