@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +250,32 @@ TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
     }
     EXPECT_EQ(folder.Entries().size(), c.hard_link ? 2u : 1u) << c.what;
   }
+}
+
+TEST(PosixFileSystem, ABindMountedFileIsSavedInPlace) {
+  // Common in containers: one file mounted over another. The rename way is
+  // refused (EBUSY); the mounted file itself takes the new contents.
+  TempFolder folder, source;
+  folder.Write("VCRAFT.CFG", "not this one");
+  source.Write("shared.cfg", "7,1,15,1,14,1\r\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string from = source.Path() + "/shared.cfg", to = folder.Path() + "/VCRAFT.CFG";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(77);
+    }
+    PosixFileSystem files(folder.Path());
+    ::_exit(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n") ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounting is refused here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(source.Read("shared.cfg"), "1,2,3,4,5,6\r\n");
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "not this one");  // outside the mount, as it was
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
 }
 
 TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
