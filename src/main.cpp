@@ -1,5 +1,6 @@
-// vcraft-colors: picks the terminal, runs the program, and maps how it ended
-// to an exit status once the terminal is restored.
+// vcraft-colors: reads the command line, picks the terminal (or no screen at
+// all for --show and --set), runs the program, and maps how it ended to an
+// exit status once the terminal is restored.
 
 #include <signal.h>
 
@@ -7,37 +8,61 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/printable.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal/terminal_backend.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/scheme_commands.h"
 
 namespace {
+
 constexpr int kCannotStart = 2;
+
+// The run-time error report and its sentence, or a save's warning, on stderr.
+int Report(const shell::Outcome& outcome) {
+  if (!outcome.report.empty()) {
+    std::fprintf(stderr, "%s\nvcraft-colors: %s\n", outcome.report.c_str(), outcome.sentence.c_str());
+  }
+  if (!outcome.warning.empty()) std::fprintf(stderr, "vcraft-colors: warning: %s\n", outcome.warning.c_str());
+  return outcome.status;
 }
 
-int main() {
-  // A file-size limit (ulimit -f) makes a save fail with an error, not kill
-  // the program with the terminal still raw.
-  ::signal(SIGXFSZ, SIG_IGN);
+// --show and --set: the same reader, checks and save, drawn nowhere.
+int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
+  std::optional<shell::ColorScheme> scheme;
+  if (line.action == shell::CommandLine::Action::Set) {
+    std::string error;
+    scheme = shell::ParseSchemeValues(line.values, error);
+    if (!scheme) {
+      std::fprintf(stderr, "vcraft-colors: %s\n", console::Printable(error).c_str());
+      return kCannotStart;
+    }
+  }
+  platform::HeadlessBackend offscreen;
+  platform::Machine machine(offscreen, files);
+  shell::Program program(machine);
+  if (scheme) return Report(program.SetScheme(*scheme));
+  std::string written;
+  const shell::Outcome outcome = program.ShowScheme(written);
+  if (outcome.status == 0) std::printf("%s\n", written.c_str());
+  return Report(outcome);
+}
+
+int OnTerminal(platform::FileSystem& files) {
   if (const auto why = platform::TerminalBackend::Unusable()) {
     std::fprintf(stderr, "vcraft-colors: %s\n", why->c_str());
-    return kCannotStart;
-  }
-  std::unique_ptr<platform::PosixFileSystem> files;
-  try {
-    files = std::make_unique<platform::PosixFileSystem>(".");
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "vcraft-colors: cannot open the current folder: %s\n",
-                 console::Printable(error.what()).c_str());
     return kCannotStart;
   }
   shell::Outcome outcome;
   try {
     platform::TerminalBackend terminal;
-    platform::Machine machine(terminal, *files);
+    platform::Machine machine(terminal, files);
     if (!terminal.HasColors()) machine.SetVideoMode({7, 80});
     shell::Program program(machine);
     outcome = program.Run();
@@ -45,9 +70,38 @@ int main() {
     std::fprintf(stderr, "vcraft-colors: %s\n", error.what());
     return kCannotStart;
   }
-  if (!outcome.report.empty()) {
-    std::fprintf(stderr, "%s\nvcraft-colors: %s\n", outcome.report.c_str(), outcome.sentence.c_str());
+  return Report(outcome);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes a save fail with an error, not kill
+  // the program with the terminal still raw.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const shell::CommandLine line = shell::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+  using Action = shell::CommandLine::Action;
+  switch (line.action) {
+    case Action::Help:
+      std::fputs(shell::UsageText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Version:
+      std::printf("vcraft-colors %s\n", VCRAFT_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Usage:
+      std::fprintf(stderr, "vcraft-colors: %s; see vcraft-colors --help\n", console::Printable(line.error).c_str());
+      return kCannotStart;
+    case Action::Run:
+    case Action::Show:
+    case Action::Set:
+      break;
   }
-  if (!outcome.warning.empty()) std::fprintf(stderr, "vcraft-colors: warning: %s\n", outcome.warning.c_str());
-  return outcome.status;
+  std::unique_ptr<platform::PosixFileSystem> files;
+  try {
+    files = std::make_unique<platform::PosixFileSystem>(line.folder);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(error.what()).c_str());
+    return kCannotStart;
+  }
+  return line.action == Action::Run ? OnTerminal(*files) : WithoutScreen(line, *files);
 }

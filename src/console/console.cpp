@@ -356,7 +356,10 @@ void Console::OpenInput(std::string_view name) {
 }
 
 void Console::OpenOutput(std::string_view name) {
-  file_name_ = machine_.Files().Find(name).value_or(std::string(name));
+  // A new file takes the upper-case name, as the PC stored every name.
+  std::string upper(name);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  file_name_ = machine_.Files().Find(name).value_or(upper);
   input_.reset();
   input_file_.reset();
   output_.emplace();

@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <functional>
 #include <tuple>
 
 namespace shell {
@@ -36,7 +37,7 @@ void Program::StartUp() {
 }
 
 Outcome Program::Run() {
-  try {
+  return Guarded([this] {
     StartUp();
     for (;;) {
       // A pass that leaves every cell, the cursor and the colours as they were,
@@ -50,6 +51,13 @@ Outcome Program::Run() {
       RepaintPreview();
       if (state() == before) machine_.WaitForEvent();
     }
+  });
+}
+
+Outcome Program::Guarded(const std::function<void()>& body) {
+  try {
+    body();
+    return {};
   } catch (const console::ProgramEnd& end) {
     machine_.RefreshNow();
     return Outcome{end.status, {}, {}, console_.Warning()};

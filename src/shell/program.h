@@ -4,6 +4,7 @@
 // state, so that every test can build a fresh machine.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -28,6 +29,11 @@ class Program {
 
   // Runs until the program ends and says how it ended.
   Outcome Run();
+  // The scheme as the program would take it, drawn nowhere: start-up and one
+  // preview pass, with their errors. `written` gets its written form.
+  Outcome ShowScheme(std::string& written);
+  // Saves `scheme` as F10 does.
+  Outcome SetScheme(const ColorScheme& scheme);
 
   console::Console& Console() { return console_; }
   windows::WindowStack& Windows() { return windows_; }
@@ -45,6 +51,8 @@ class Program {
 
  private:
   enum class Pair { Title, Value, Label, Status };
+  // Runs `body`, and says how the program ended in it.
+  Outcome Guarded(const std::function<void()>& body);
   void SelectPair(Pair pair);
 
   platform::Machine& machine_;

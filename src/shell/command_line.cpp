@@ -1,0 +1,78 @@
+#include "shell/command_line.h"
+
+namespace shell {
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  CommandLine line;
+  auto usage = [&line](std::string error) {
+    line.action = CommandLine::Action::Usage;
+    line.error = std::move(error);
+    return line;
+  };
+  bool options = true;
+  bool have_folder = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && (argument == "--help" || argument == "-h")) {
+      line.action = CommandLine::Action::Help;
+      return line;
+    } else if (options && argument == "--version") {
+      line.action = CommandLine::Action::Version;
+      return line;
+    } else if (options && argument == "--terminal-palette") {
+      line.terminal_palette = true;
+    } else if (options && argument == "--show") {
+      if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
+      line.action = CommandLine::Action::Show;
+    } else if (options && (argument == "--set" || argument.substr(0, 6) == "--set=")) {
+      if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
+      line.action = CommandLine::Action::Set;
+      if (argument.size() > 5) {
+        line.values = std::string(argument.substr(6));
+      } else if (i + 1 < arguments.size()) {
+        line.values = std::string(arguments[++i]);
+      } else {
+        return usage("--set needs six values, for example --set 7,1,15,1,14,1");
+      }
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      return usage("unknown option '" + std::string(argument) + "'");
+    } else if (have_folder) {
+      return usage("one folder at most, but '" + std::string(argument) + "' follows '" + line.folder + "'");
+    } else {
+      line.folder = std::string(argument);
+      have_folder = true;
+    }
+  }
+  return line;
+}
+
+std::string UsageText() {
+  return "Usage: vcraft-colors [--terminal-palette] [FOLDER]\n"
+         "       vcraft-colors --show [FOLDER]\n"
+         "       vcraft-colors --set T,t,V,v,L,l [FOLDER]\n"
+         "\n"
+         "Shows the data-entry screen of the CV package in the six colours kept in\n"
+         "FOLDER/VCRAFT.CFG (the current folder by default), and lets you change them.\n"
+         "\n"
+         "Keys:\n"
+         "  F1   open the \"Colors\" chart and type six new values, then Enter\n"
+         "  F3   quit; the file is left as it was\n"
+         "  F10  save the colours in use to VCRAFT.CFG and quit\n"
+         "\n"
+         "The six values, in order: title foreground and background, value\n"
+         "foreground and background, label foreground and background.\n"
+         "Foregrounds go from 0 to 31 (16 to 31 blink), backgrounds from 0 to 15.\n"
+         "\n"
+         "Options:\n"
+         "  --show               print the six values of VCRAFT.CFG, as 7,1,15,1,14,1\n"
+         "  --set T,t,V,v,L,l    write these six values to VCRAFT.CFG, safely\n"
+         "  --terminal-palette   use the terminal's own 16 colours, not the PC's\n"
+         "  --help               show this text\n"
+         "  --version            show the version\n"
+         "\n"
+         "--show and --set need no terminal. See vcraft-colors(1).\n";
+}
+
+}  // namespace shell

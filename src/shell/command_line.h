@@ -1,0 +1,25 @@
+#pragma once
+// What the command line asks for. Parsed before the terminal is touched.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Show, Set, Usage };
+  Action action = Action::Run;
+  bool terminal_palette = false;  // the terminal's own 16 colours, not the PC's
+  std::string folder = ".";       // the folder whose VCRAFT.CFG is shown and saved
+  std::string values;             // for Set: T,t,V,v,L,l as given
+  std::string error;              // for Usage: what was wrong, one line
+};
+
+// `arguments` without the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace shell

@@ -1,0 +1,188 @@
+// The real program without a terminal: --help, --version, mistakes on the
+// command line, and --show and --set as a set-up script would use them.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/test_machine.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kBinary = VCRAFT_BINARY;
+constexpr uid_t kNobody = 65534;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with `arguments`, no terminal and no input, in `folder`.
+Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = "/",
+           const std::function<void()>& in_child = {}) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::unsetenv("TERM");
+    if (in_child) in_child();
+    std::vector<char*> argv{const_cast<char*>(kBinary)};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(kBinary, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Result result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    ::poll(fds, 2, 5000);
+    for (auto& fd : fds) {
+      if (fd.fd < 0 || fd.revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fd.fd);
+        fd.fd = -1;
+        --open;
+      } else {
+        (&fd == &fds[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return result;
+}
+
+void AsNobody() {
+  if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(125);
+}
+
+TEST(Command, HelpVersionAndMistakesNeedNoTerminal) {
+  const Result help = RunProgram({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: vcraft-colors"), std::string::npos) << help.out;
+  EXPECT_TRUE(help.err.empty());
+
+  const Result version = RunProgram({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("vcraft-colors ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--set"}}) {
+    const Result r = RunProgram(wrong);
+    EXPECT_EQ(r.status, 2) << wrong[0];
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("see vcraft-colors --help"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+
+  const Result missing = RunProgram({"/nonexistent-folder"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/nonexistent-folder"), std::string::npos) << missing.err;
+  const Result file = RunProgram({"/etc/passwd"});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_NE(file.err.find("Not a directory"), std::string::npos) << file.err;
+}
+
+TEST(Command, ShowPrintsWhatTheProgramWouldTake) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    int status;
+    std::string out;   // when status is 0
+    std::string says;  // on stderr otherwise
+  };
+  const Case cases[] = {
+      {"one line", "7,1,15,1,14,1\r\n", 0, "7,1,15,1,14,1\n", ""},
+      {"one a line, no final line end", "7\r\n1\r\n15\r\n1\r\n14\r\n1", 0, "7,1,15,1,14,1\n", ""},
+      {"the last record wins", "1,2,3,4,5,6\r\n0,15,15,0,15,0\r\n", 0, "0,15,15,0,15,0\n", ""},
+      {"Ctrl-Z ends the data", "7,1,15,1,14,1\r\n\x1a" "junk", 0, "7,1,15,1,14,1\n", ""},
+      {"fractions as written", "7.6,1,15,1,14,1", 0, "7.6,1,15,1,14,1\n", ""},
+      {"an empty file", "", 0, "0,0,0,0,0,0\n", ""},
+      {"a short record", "7,1,15\r\n", 62, "", "Error 62  at pgm-ctr: 4020"},
+      {"an empty line after the record", "7,1,15,1,14,1\r\n\r\n", 62, "", "Error 62"},
+      {"a colour out of range", "7,1,40,1,14,1", 5, "", "Error 5  at pgm-ctr: 60"},
+      {"beyond 16 bits", "7,1,15,1,1e9,1", 6, "", "Error 6"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    folder.Write("vcraft.cfg", c.contents);
+    const Result r = RunProgram({"--show", folder.Path()});
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, c.out) << c.what;
+    } else {
+      EXPECT_TRUE(r.out.empty()) << c.what;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    }
+  }
+  testing_support::TempFolder empty;
+  const Result r = RunProgram({"--show"}, empty.Path());
+  EXPECT_EQ(r.status, 53);
+  EXPECT_NE(r.err.find("VCRAFT.CFG was not found in the folder"), std::string::npos) << r.err;
+}
+
+TEST(Command, SetWritesTheSixValuesSafely) {
+  testing_support::TempFolder folder;
+  folder.Write("Vcraft.Cfg", "7,1,15,1,14,1\r\n");
+  ::chmod((folder.Path() + "/Vcraft.Cfg").c_str(), 0640);
+
+  const Result good = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_TRUE(good.out.empty());
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Vcraft.Cfg"});  // its own name and case
+  EXPECT_EQ(folder.Read("Vcraft.Cfg"), "0,15,15,0,15,0\r\n");
+  struct stat st {};
+  ::stat((folder.Path() + "/Vcraft.Cfg").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const Result bad = RunProgram({"--set", "0,16,15,0,15,0", folder.Path()});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("the title background 16 is out of range"), std::string::npos) << bad.err;
+  EXPECT_EQ(folder.Read("Vcraft.Cfg"), "0,15,15,0,15,0\r\n");
+
+  testing_support::TempFolder fresh;
+  const Result created = RunProgram({"--set", "7,1,15,1,14,1"}, fresh.Path(), [] { ::umask(027); });
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(fresh.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  ::stat((fresh.Path() + "/VCRAFT.CFG").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  ::chmod((folder.Path() + "/VCRAFT.CFG").c_str(), 0644);
+  ::chmod(folder.Path().c_str(), 0555);
+  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
+  EXPECT_EQ(r.status, 70) << r.err;
+  EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  ::chmod(folder.Path().c_str(), 0755);
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
+}  // namespace
+}  // namespace e2e

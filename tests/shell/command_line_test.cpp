@@ -1,0 +1,93 @@
+// The command line and the values of --set, as tables.
+
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/scheme_commands.h"
+
+namespace shell {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, OptionsFolderAndMistakes) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Action action;
+    std::string folder = ".";
+    std::string values = "";
+    bool palette = false;
+  };
+  const Case cases[] = {
+      {{}, Action::Run},
+      {{"cv"}, Action::Run, "cv"},
+      {{"--terminal-palette", "cv"}, Action::Run, "cv", "", true},
+      {{"--help"}, Action::Help},
+      {{"cv", "--version"}, Action::Version, "cv"},
+      {{"--show"}, Action::Show},
+      {{"--show", "cv"}, Action::Show, "cv"},
+      {{"--set", "7,1,15,1,14,1"}, Action::Set, ".", "7,1,15,1,14,1"},
+      {{"--set=1,2,3,4,5,6", "cv"}, Action::Set, "cv", "1,2,3,4,5,6"},
+      {{"--", "--help"}, Action::Run, "--help"},  // "--" ends the options
+      {{"--bogus"}, Action::Usage},
+      {{"-x"}, Action::Usage},
+      {{"a", "b"}, Action::Usage},
+      {{"--set"}, Action::Usage},
+      {{"--show", "--set", "1,2,3,4,5,6"}, Action::Usage},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (auto a : c.arguments) shown += std::string(a) + " ";
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << shown;
+    if (c.action == Action::Usage) {
+      EXPECT_FALSE(line.error.empty()) << shown;
+      continue;
+    }
+    EXPECT_EQ(line.folder, c.folder) << shown;
+    EXPECT_EQ(line.values, c.values) << shown;
+    EXPECT_EQ(line.terminal_palette, c.palette) << shown;
+  }
+}
+
+TEST(CommandLine, TheHelpNamesTheKeysTheOptionsAndTheRanges) {
+  const std::string help = UsageText();
+  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--version", "0 to 31",
+                           "0 to 15"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(SchemeValues, SixNumbersWithinTheRanges) {
+  struct Case {
+    const char* text;
+    bool good;
+    const char* says = "";  // part of the error
+  };
+  const Case cases[] = {
+      {"7,1,15,1,14,1", true},
+      {"31,15,0,0,16.4,7.6", true},
+      {" 7, 1,15 ,1,14,1", true},
+      {"7,1,15,1,14", false, "six numbers"},
+      {"7,1,15,1,14,1,1", false, "six numbers"},
+      {"7,1,15,1,14,", false, "six numbers"},
+      {"7,x,15,1,14,1", false, "'x' is not a number"},
+      {"7,1,15abc,1,14,1", false, "not a number"},
+      {"32,1,15,1,14,1", false, "the title foreground 32 is out of range"},
+      {"7,15.5,15,1,14,1", false, "the title background 15.5 is out of range"},
+      {"7,1,15,1,14,-1", false, "the label background -1 is out of range"},
+      {"7,1,1e9,1,14,1", false, "the value foreground 1e9"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto scheme = ParseSchemeValues(c.text, error);
+    EXPECT_EQ(scheme.has_value(), c.good) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << ": " << error;
+  }
+  std::string error;
+  EXPECT_EQ(WrittenForm(*ParseSchemeValues("31,15,0,0,16.4,7.6", error)), "31,15,0,0,16.4,7.6");
+}
+
+}  // namespace
+}  // namespace shell
