@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
@@ -140,6 +141,16 @@ TEST_F(E2eTest, KeysTypedBeforeTheProgramRunsStartTheNextEntry) {
   StartWith();
   OpenChart();
   EXPECT_TRUE(terminal.WaitForText("(0-15) 3")) << terminal.Screen();
+}
+
+TEST_F(E2eTest, EscdelayLetsASlowLinkSplitAKey) {
+  // F1 arrives in two pieces 120 ms apart; ESCDELAY=400 waits for the rest.
+  ASSERT_TRUE(Launch(terminal, folder, "7,1,15,1,14,1\r\n", {{"ESCDELAY", "400"}})) << terminal.Screen();
+  terminal.Settle();
+  terminal.Send("\x1b");
+  std::this_thread::sleep_for(120ms);
+  terminal.Send("OP");
+  EXPECT_TRUE(terminal.WaitForText(kPromptStart)) << terminal.Screen();
 }
 
 TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {

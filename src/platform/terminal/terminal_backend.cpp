@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -28,8 +29,18 @@ namespace platform {
 
 namespace {
 
-// How long the terminal must be quiet after a lone ESC before it is the Esc key.
+// How long the terminal must be quiet after a lone ESC before it is the Esc
+// key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
 constexpr Nanos kEscapeWait = 25'000'000;
+
+Nanos EscapeWait() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return kEscapeWait;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 60'000) return kEscapeWait;
+  return static_cast<Nanos>(ms) * 1'000'000;
+}
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
 constexpr Nanos kPollInterval = 1'000'000;
@@ -128,7 +139,8 @@ std::optional<std::string> TerminalBackend::Unusable() {
   return std::nullopt;
 }
 
-TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out) : in_fd_(::fileno(in)), out_fd_(::fileno(out)) {
+TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out)
+    : in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()) {
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -203,7 +215,7 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = clock_.Now();
   }
-  if (decoder_.Pending() && clock_.Now() - last_input_ >= kEscapeWait) decoder_.Timeout(out);
+  if (decoder_.Pending() && clock_.Now() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
 
 void TerminalBackend::PollKeys(std::vector<Key>& out) {
@@ -245,7 +257,7 @@ void TerminalBackend::WaitForEvent() {
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
   int timeout = -1;
   if (decoder_.Pending()) {
-    const Nanos left = kEscapeWait - (clock_.Now() - last_input_);
+    const Nanos left = escape_wait_ - (clock_.Now() - last_input_);
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
   ::poll(fds, 2, timeout);

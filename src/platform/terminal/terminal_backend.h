@@ -51,6 +51,7 @@ class TerminalBackend : public Backend {
   int in_fd_;
   int out_fd_;
   MonotonicClock clock_;
+  Nanos escape_wait_;
   KeyDecoder decoder_;
   Nanos last_input_ = 0;
   Nanos last_poll_ = 0;
