@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using platform::Key;
   using Code = Key::Code;
   platform::HeadlessBackend backend;
-  platform::PosixFileSystem files("/nonexistent");
+  platform::PosixFileSystem files("/");  // never touched
   platform::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();

@@ -34,7 +34,7 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::HeadlessBackend backend;
-  platform::PosixFileSystem files("/nonexistent");
+  platform::PosixFileSystem files("/");  // never touched
   platform::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();

@@ -89,10 +89,45 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[?1;2c3", {Key::Character('3')}},       // a report
       {"\x1b[200~x", {Key::Character('x')}},        // paste bracket
       {"\x1bOQ4", {Key::Character('4')}},           // F2
-      {"\x1bx5", {Key::Character('5')}},            // Alt-x
       {"\x1b[" + std::string(40, '1') + "9", {}},  // a runaway is dropped
   };
   for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+}
+
+TEST(KeyDecoder, AnEscAndAKeyInOneBurstAreTheEscKeyThenTheKey) {
+  // tmux and GNU screen forward an Esc and a key typed soon after it as one
+  // burst; before a known sequence, ESC is still Alt.
+  const Key esc = Key::Of(Code::Escape);
+  const Row rows[] = {
+      {"\x1bx5", {esc, Key::Character('x'), Key::Character('5')}},
+      {"\x1b" "7,1", {esc, Key::Character('7'), Key::Character(','), Key::Character('1')}},
+      {"\x1b\r", {esc, Key::Of(Code::Enter)}},
+      {"\x1b\x1b", {esc, esc}},
+      {"\x1b\x1b" "9", {esc, esc, Key::Character('9')}},
+      {"\x1b\x1bOP", {F1}},
+      {"\x1b\x1b[13~", {F3}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+}
+
+TEST(KeyDecoder, UnderRxvtCsi23IsShiftF1) {
+  struct TermRow {
+    bool rxvt;
+    std::string bytes;
+    std::vector<Key> keys;
+  };
+  const TermRow rows[] = {
+      {true, "\x1b[23~", {F1}}, {true, "\x1b[23^", {F1}}, {true, "\x1b[24~", {}},
+      {false, "\x1b[23~", {}},  // F11 elsewhere
+      {false, "\x1b[23^", {}},
+  };
+  for (const TermRow& row : rows) {
+    KeyDecoder decoder(row.rxvt);
+    std::vector<Key> keys;
+    decoder.Feed(row.bytes, keys);
+    decoder.Timeout(keys);
+    EXPECT_EQ(keys, row.keys) << Printable(row.bytes) << (row.rxvt ? " under rxvt" : "");
+  }
 }
 
 TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {

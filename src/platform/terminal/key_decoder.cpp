@@ -1,7 +1,5 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <optional>
-
 #include "platform/terminal/cp437.h"
 
 namespace platform {
@@ -9,31 +7,10 @@ namespace platform {
 namespace {
 
 constexpr char kEsc = '\x1b';
+// A sequence with no final byte by then is a runaway, and is dropped.
 constexpr std::size_t kLongestSequence = 32;
 
 using Code = Key::Code;
-
-std::optional<Key> FunctionKey(int number, char final) {
-  // CSI n ~ (and rxvt's ^ for Ctrl): 11 F1, 13 F3, 21 F10; 25 and 34 are
-  // Shift-F3 and Shift-F10 on the Linux console and rxvt. rxvt's $ (Shift)
-  // and @ (Ctrl-Shift) endings number Shift-F1 23. CSI 23 ~ is F11.
-  const bool shifted_ending = final == '$' || final == '@';
-  switch (number) {
-    case 11:
-      return Key::Of(Code::F1);
-    case 13:
-    case 25:
-      return Key::Of(Code::F3);
-    case 21:
-    case 34:
-      return Key::Of(Code::F10);
-    case 23:
-      if (shifted_ending) return Key::Of(Code::F1);
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
 
 // The finals that CSI and SS3 sequences share.
 std::optional<Key> CommonFinal(char final) {
@@ -49,32 +26,6 @@ std::optional<Key> CommonFinal(char final) {
   }
 }
 
-std::optional<Key> DecodeCsi(std::string_view params, char final) {
-  int first = 0;
-  bool has_first = false;
-  for (char c : params) {
-    if (c < '0' || c > '9') break;
-    first = first * 10 + (c - '0');
-    has_first = true;
-    if (first > 100000) return std::nullopt;
-  }
-  switch (final) {
-    case '~':
-    case '^':
-    case '$':
-    case '@':
-      if (!has_first) return std::nullopt;
-      return FunctionKey(first, final);
-    default:
-      return CommonFinal(final);
-  }
-}
-
-std::optional<Key> DecodeSs3(char final) {
-  if (final == 'M') return Key::Of(Code::Enter);  // keypad Enter
-  return CommonFinal(final);
-}
-
 // Length of the UTF-8 sequence led by `lead`, 0 for a byte that leads none.
 std::size_t Utf8Length(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -85,83 +36,105 @@ std::size_t Utf8Length(unsigned char lead) {
 
 }  // namespace
 
-// Decodes one key or sequence from the front of `s`.
-KeyDecoder::Result KeyDecoder::DecodeOne(std::string_view s, std::size_t& used, std::vector<Key>& out) {
+std::optional<Key> KeyDecoder::FunctionKey(int number, char final) const {
+  // CSI n ~ (and rxvt's ^ for Ctrl): 11 F1, 13 F3, 21 F10; 25 and 34 are
+  // Shift-F3 and Shift-F10 on the Linux console and rxvt. rxvt numbers
+  // Shift-F1 23, which elsewhere is F11.
+  switch (number) {
+    case 11:
+      return Key::Of(Code::F1);
+    case 13:
+    case 25:
+      return Key::Of(Code::F3);
+    case 21:
+    case 34:
+      return Key::Of(Code::F10);
+    case 23:
+      if (rxvt_ || final == '$' || final == '@') return Key::Of(Code::F1);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
   const auto byte = static_cast<unsigned char>(s[0]);
-  if (byte != static_cast<unsigned char>(kEsc)) {
-    used = 1;
-    if (byte == '\r' || byte == '\n') {
-      out.push_back(Key::Of(Code::Enter));
-    } else if (byte == 0x08 || byte == 0x7F) {
-      out.push_back(Key::Of(Code::Backspace));
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(Key::Character(byte));
-    } else if (const std::size_t length = Utf8Length(byte)) {
-      if (s.size() < length) {
-        for (std::size_t i = 1; i < s.size(); ++i) {
-          if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Result::Consumed;  // invalid: drop the lead
-        }
-        return Result::Incomplete;
-      }
-      char32_t c = byte & (0x7F >> length);
-      for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(s[i]);
-        if ((next & 0xC0) != 0x80) return Result::Consumed;
-        c = (c << 6) | (next & 0x3F);
-      }
-      used = length;
-      if (const auto code = Cp437Code(c); code && *code >= 0x80) out.push_back(Key::Character(*code));
-    }
-    return Result::Consumed;
+  if (byte == '\r' || byte == '\n') return {1, Key::Of(Code::Enter)};
+  if (byte == 0x08 || byte == 0x7F) return {1, Key::Of(Code::Backspace)};
+  if (byte >= 0x20 && byte < 0x7F) return {1, Key::Character(byte)};
+  const std::size_t length = Utf8Length(byte);
+  if (length == 0) return {1, std::nullopt};  // another control byte, or not UTF-8
+  char32_t c = byte & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return {0, std::nullopt};
+    const auto next = static_cast<unsigned char>(s[i]);
+    if ((next & 0xC0) != 0x80) return {1, std::nullopt};  // invalid: drop the lead
+    c = (c << 6) | (next & 0x3F);
   }
-  // Escape sequences. ESC ESC <sequence> is rxvt's Alt form.
-  std::size_t start = 1;
-  if (s.size() >= 2 && s[1] == kEsc) start = 2;
-  if (s.size() <= start) return Result::Incomplete;
-  const char introducer = s[start];
-  if (introducer == 'O') {
-    std::size_t i = start + 1;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i >= s.size()) return i >= kLongestSequence ? (used = s.size(), Result::Consumed) : Result::Incomplete;
-    used = i + 1;
-    if (const auto key = DecodeSs3(s[i])) out.push_back(*key);
-    return Result::Consumed;
-  }
-  if (introducer != '[') {
-    // Alt with an ordinary key, or ESC ESC: dropped.
-    used = start + 1;
-    return Result::Consumed;
-  }
-  std::size_t i = start + 1;
-  if (i < s.size() && s[i] == '[') {
+  const auto code = Cp437Code(c);
+  if (code && *code >= 0x80) return {length, Key::Character(*code)};
+  return {length, std::nullopt};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeSs3(std::string_view s, std::size_t start) {
+  std::size_t i = start;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i >= s.size()) return {i >= kLongestSequence ? s.size() : 0, std::nullopt};
+  if (s[i] == 'M') return {i + 1, Key::Of(Code::Enter)};  // keypad Enter
+  return {i + 1, CommonFinal(s[i])};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start) const {
+  if (start < s.size() && s[start] == '[') {
     // Linux console: ESC [ [ A .. E are F1 .. F5.
-    if (i + 1 >= s.size()) return Result::Incomplete;
-    used = i + 2;
-    if (s[i + 1] == 'A') out.push_back(Key::Of(Code::F1));
-    if (s[i + 1] == 'C') out.push_back(Key::Of(Code::F3));
-    return Result::Consumed;
+    if (start + 1 >= s.size()) return {0, std::nullopt};
+    const char which = s[start + 1];
+    return {start + 2, which == 'A' ? std::optional(Key::Of(Code::F1))
+                       : which == 'C' ? std::optional(Key::Of(Code::F3))
+                                      : std::nullopt};
   }
-  const std::size_t params = i;
+  std::size_t i = start;
   for (; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '$' && i > params) break;  // rxvt's Shift ending
+    if (c == '$' && i > start) break;  // rxvt's Shift ending
     if (c >= 0x40 && c <= 0x7E) break;
-    if (c < 0x20 || c > 0x3F) {
-      // Not part of any sequence: drop what came before it.
-      used = i;
-      return Result::Consumed;
-    }
+    if (c < 0x20 || c > 0x3F) return {i, std::nullopt};  // not part of any sequence: drop what came before
   }
-  if (i >= s.size()) {
-    if (s.size() >= kLongestSequence) {
-      used = s.size();
-      return Result::Consumed;
-    }
-    return Result::Incomplete;
+  if (i >= s.size()) return {s.size() >= kLongestSequence ? s.size() : 0, std::nullopt};
+  const char final = s[i];
+  const Decoded whole{i + 1, std::nullopt};
+  int first = 0;
+  bool has_first = false;
+  for (std::size_t k = start; k < i && s[k] >= '0' && s[k] <= '9'; ++k) {
+    first = first * 10 + (s[k] - '0');
+    has_first = true;
+    if (first > 100000) return whole;
   }
-  used = i + 1;
-  if (const auto key = DecodeCsi(s.substr(params, i - params), s[i])) out.push_back(*key);
-  return Result::Consumed;
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    return {whole.used, has_first ? FunctionKey(first, final) : std::nullopt};
+  }
+  return {whole.used, CommonFinal(final)};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view s) const {
+  if (s.size() < 2) return {0, std::nullopt};
+  std::size_t start = 1;
+  if (s[1] == kEsc) {
+    // ESC ESC before a sequence is rxvt's Alt form; before anything else the
+    // first ESC is the Esc key.
+    if (s.size() < 3) return {0, std::nullopt};
+    if (s[2] != '[' && s[2] != 'O') return {1, Key::Of(Code::Escape)};
+    start = 2;
+  }
+  if (s[start] == 'O') return DecodeSs3(s, start + 1);
+  if (s[start] == '[') return DecodeCsi(s, start + 1);
+  // ESC and an ordinary key in one burst (tmux and screen send an Esc and the
+  // next key typed soon after it so): the Esc key, then that key.
+  return {1, Key::Of(Code::Escape)};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeOne(std::string_view s) const {
+  return s[0] == kEsc ? DecodeEscape(s) : DecodeText(s);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
@@ -169,15 +142,19 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
   std::size_t done = 0;
   const std::string_view all = pending_;
   while (done < all.size()) {
-    std::size_t used = 0;
-    if (DecodeOne(all.substr(done), used, out) == Result::Incomplete) break;
-    done += used == 0 ? 1 : used;
+    const Decoded step = DecodeOne(all.substr(done));
+    if (step.used == 0) break;
+    if (step.key) out.push_back(*step.key);
+    done += step.used;
   }
   pending_.erase(0, done);
 }
 
 void KeyDecoder::Timeout(std::vector<Key>& out) {
-  if (pending_ == std::string(1, kEsc)) out.push_back(Key::Of(Code::Escape));
+  // Lone Escs are Esc keys; a sequence cut short is dropped.
+  if (pending_.find_first_not_of(kEsc) == std::string::npos) {
+    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(Key::Of(Code::Escape));
+  }
   pending_.clear();
 }
 

@@ -4,7 +4,8 @@
 // every modifier state whatever terminfo says. Unknown sequences are dropped
 // whole; no byte reaches the program as a control sequence.
 
-#include <cstdint>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ namespace platform {
 
 class KeyDecoder {
  public:
+  // `rxvt`: the terminal is rxvt or urxvt, whose CSI 23 ~ is Shift-F1 rather
+  // than F11.
+  explicit KeyDecoder(bool rxvt = false) : rxvt_(rxvt) {}
+
   // Decodes what it can; an incomplete sequence waits for more bytes.
   void Feed(std::string_view bytes, std::vector<Key>& out);
   // Ends an incomplete sequence after the terminal has been quiet: a lone Esc
@@ -23,8 +28,20 @@ class KeyDecoder {
   bool Pending() const { return !pending_.empty(); }
 
  private:
-  enum class Result { Incomplete, Consumed };
-  static Result DecodeOne(std::string_view s, std::size_t& used, std::vector<Key>& out);
+  // What one decoding step took from the front of the bytes: `used` bytes
+  // (0: not enough bytes yet) and the key they stand for, if any.
+  struct Decoded {
+    std::size_t used = 0;
+    std::optional<Key> key;
+  };
+  Decoded DecodeOne(std::string_view s) const;
+  static Decoded DecodeText(std::string_view s);
+  Decoded DecodeEscape(std::string_view s) const;
+  static Decoded DecodeSs3(std::string_view s, std::size_t start);
+  Decoded DecodeCsi(std::string_view s, std::size_t start) const;
+  std::optional<Key> FunctionKey(int number, char final) const;
+
+  bool rxvt_;
   std::string pending_;
 };
 
