@@ -47,14 +47,21 @@ int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
   platform::HeadlessBackend offscreen;
   platform::Machine machine(offscreen, files);
   shell::Program program(machine);
-  if (scheme) return Report(program.SetScheme(*scheme));
+  if (scheme) {
+    // A request to end waits for the save, which then ends as F10 does.
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ends, signal);
+    ::sigprocmask(SIG_BLOCK, &ends, nullptr);
+    return Report(program.SetScheme(*scheme));
+  }
   std::string written;
   const shell::Outcome outcome = program.ShowScheme(written);
   if (outcome.status == 0) std::printf("%s\n", written.c_str());
   return Report(outcome);
 }
 
-int OnTerminal(platform::FileSystem& files) {
+int OnTerminal(platform::FileSystem& files, int& signal) {
   if (const auto why = platform::TerminalBackend::Unusable()) {
     std::fprintf(stderr, "vcraft-colors: %s\n", why->c_str());
     return kCannotStart;
@@ -70,6 +77,7 @@ int OnTerminal(platform::FileSystem& files) {
     std::fprintf(stderr, "vcraft-colors: %s\n", error.what());
     return kCannotStart;
   }
+  signal = outcome.signal;
   return Report(outcome);
 }
 
@@ -103,5 +111,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(error.what()).c_str());
     return kCannotStart;
   }
-  return line.action == Action::Run ? OnTerminal(*files) : WithoutScreen(line, *files);
+  if (line.action != Action::Run) return WithoutScreen(line, *files);
+  int signal = 0;
+  const int status = OnTerminal(*files, signal);
+  if (signal != 0) {
+    // Asked to end by a signal: with the terminal back, end by that signal,
+    // so that the parent (a shell loop, say) sees how it ended.
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+  }
+  return status;
 }

@@ -182,7 +182,7 @@ void Console::TakeKeys() {
 
 void Console::CheckSignal() const {
   if (saved_) return;
-  if (const int signal = machine_.PendingSignal()) throw ProgramEnd{128 + signal};
+  if (const int signal = machine_.PendingSignal()) throw ProgramEnd{128 + signal, signal};
 }
 
 void Console::CheckPoint(int location) {

@@ -24,6 +24,7 @@ struct RuntimeError {
 
 struct ProgramEnd {
   int status = 0;
+  int signal = 0;  // the signal that asked for the end, to end by once the terminal is back
 };
 
 }  // namespace console

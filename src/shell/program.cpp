@@ -60,11 +60,11 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     return {};
   } catch (const console::ProgramEnd& end) {
     machine_.RefreshNow();
-    return Outcome{end.status, {}, {}, console_.Warning()};
+    return Outcome{end.status, {}, {}, console_.Warning(), end.signal};
   } catch (const console::RuntimeError& error) {
     console_.AbandonFiles();
     const std::string report = console_.ShowErrorReport(error);
-    return Outcome{error.code, report, error.sentence, {}};
+    return Outcome{error.code, report, error.sentence, {}, 0};
   }
 }
 

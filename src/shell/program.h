@@ -19,6 +19,7 @@ struct Outcome {
   std::string report;    // the run-time error report as shown on the screen
   std::string sentence;  // what went wrong, in plain words
   std::string warning;   // what a save that succeeded still wants said
+  int signal = 0;        // the signal that ended the program, to be raised again
 };
 
 class Program {

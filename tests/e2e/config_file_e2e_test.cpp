@@ -39,8 +39,8 @@ TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
   };
   const Case cases[] = {
       {"a FIFO with no writer", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
-      {"a link to /dev/zero", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); }},
-      {"a link to /dev/tty", [](const std::string& p) { ::symlink("/dev/tty", p.c_str()); }},
+      {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+      {"a link to /dev/tty", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/tty", p.c_str()), 0); }},
   };
   for (const Case& c : cases) {
     testing_support::TempFolder here;

@@ -53,6 +53,14 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    auto* props = static_cast<Props*>(user);
+    if (prop == VTERM_PROP_ALTSCREEN) props->alternate_screen = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE) props->cursor_visible = value->boolean != 0;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, &props_);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -206,6 +214,7 @@ std::optional<int> PtyTerminal::Wait(std::chrono::milliseconds limit) {
       while (Pump(10)) {
       }
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      ending_signal_ = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
       return status_;
     }
   }

@@ -58,6 +58,11 @@ class PtyTerminal {
   void Signal(int signal);
   // Waits for the program to end; its exit status (128 + n for a signal).
   std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // The signal that ended the program, 0 when it exited.
+  int EndingSignal() const { return ending_signal_; }
+  // What the terminal shows now: the alternate screen, a visible cursor.
+  bool OnAlternateScreen() const { return props_.alternate_screen; }
+  bool CursorVisible() const { return props_.cursor_visible; }
 
   Cell At(int row, int column) const;  // 1-based
   std::string Row(int row) const;      // UTF-8
@@ -78,6 +83,11 @@ class PtyTerminal {
   int stderr_pipe_ = -1;
   pid_t child_ = -1;
   std::optional<int> status_;
+  int ending_signal_ = 0;
+  struct Props {
+    bool alternate_screen = false;
+    bool cursor_visible = true;
+  } props_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   termios modes_before_{};

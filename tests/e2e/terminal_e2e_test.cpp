@@ -59,6 +59,8 @@ struct E2eTest : ::testing::Test {
   }
   void ExpectRestored() {
     EXPECT_TRUE(SameModes(terminal.Modes(), terminal.ModesBefore())) << "terminal modes differ";
+    EXPECT_FALSE(terminal.OnAlternateScreen()) << "still on the alternate screen";
+    EXPECT_TRUE(terminal.CursorVisible()) << "the cursor is still hidden";
   }
 };
 
@@ -95,6 +97,11 @@ TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
 TEST_F(E2eTest, WithoutUtf8TheFrameUsesTheLineDrawingSet) {
   ASSERT_TRUE(Launch(terminal, folder, "7,1,15,1,14,1\r\n", {{"LANG", "C"}}));
   terminal.Settle();
+  // The title's block is a reverse blank; its three shades the checkerboard.
+  EXPECT_EQ(terminal.At(3, 22).glyph, U' ');
+  EXPECT_TRUE(terminal.At(3, 22).reverse);
+  for (int column = 23; column <= 27; ++column) EXPECT_EQ(terminal.At(3, column).glyph, U'▒') << column;
+  EXPECT_FALSE(terminal.At(3, 23).reverse);
   OpenChart();
   EXPECT_NE(terminal.Row(4).find("┌─Colors──"), std::string::npos) << terminal.Screen();
   EXPECT_NE(terminal.Row(6).find("│      1  Blue"), std::string::npos) << terminal.Screen();

@@ -161,7 +161,7 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
   const Case cases[] = {
       {"a FIFO", [](const TempFolder& f) { ::mkfifo((f.Path() + "/target").c_str(), 0644); }, FileStep::NotRegular},
       {"a folder", [](const TempFolder& f) { ::mkdir((f.Path() + "/target").c_str(), 0755); }, FileStep::NotRegular},
-      {"a device", [](const TempFolder& f) { ::symlink("/dev/null", (f.Path() + "/target").c_str()); },
+      {"a device", [](const TempFolder& f) { ASSERT_EQ(::symlink("/dev/null", (f.Path() + "/target").c_str()), 0); },
        FileStep::NotRegular},
       {"gone", [](const TempFolder&) {}, FileStep::Open},
   };
@@ -200,7 +200,9 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
     for (const Case& c : cases) {
       TempFolder folder;
       folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-      if (::geteuid() == 0) ::chown((folder.Path() + "/VCRAFT.CFG").c_str(), kNobody, kNobody);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((folder.Path() + "/VCRAFT.CFG").c_str(), kNobody, kNobody), 0);
+      }
       FaultyFileSystem files(folder.Path());
       files.no_unnamed_files = !unnamed;
       files.*c.fault = c.error;
@@ -234,7 +236,9 @@ TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
     TempFolder folder;
     folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\nand more that goes\r\n");
     const std::string path = folder.Path() + "/VCRAFT.CFG";
-    if (::geteuid() == 0) ::chown(path.c_str(), kNobody, kNobody);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
     if (c.hard_link) {
       ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
     }

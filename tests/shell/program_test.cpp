@@ -296,7 +296,7 @@ TEST(Program, SaveTimeErrorsSayTheFileCouldNotBeSaved) {
   const Case cases[] = {
       {"a FIFO", [](const std::string& t) { ::unlink(t.c_str()); ::mkfifo(t.c_str(), 0644); }, 75,
        "is not a regular file, so it was not saved"},
-      {"a link to a device", [](const std::string& t) { ::unlink(t.c_str()); ::symlink("/dev/null", t.c_str()); },
+      {"a link to a device", [](const std::string& t) { ::unlink(t.c_str()); ASSERT_EQ(::symlink("/dev/null", t.c_str()), 0); },
        75, "is not a regular file, so it was not saved"},
       {"gone", [](const std::string& t) { ::unlink(t.c_str()); }, 53, "could not be saved"},
   };

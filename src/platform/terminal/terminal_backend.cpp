@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -45,57 +46,94 @@ Nanos EscapeWait() {
 // steps of a few milliseconds).
 constexpr Nanos kPollInterval = 1'000'000;
 
-// What the signal handlers need; set up once, before any handler can run.
-int g_wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_end_signal = 0;
-volatile sig_atomic_t g_resized = 0;
-struct termios g_saved_termios;
-bool g_have_termios = false;
-int g_in_fd = STDIN_FILENO;
-int g_out_fd = STDOUT_FILENO;
-char g_restore[256];
-std::size_t g_restore_length = 0;
+// Everything the signal handlers touch, in one place. There is one live
+// terminal at a time; its backend fills this in before any handler can run.
+struct SignalState {
+  int wake_pipe[2] = {-1, -1};
+  volatile sig_atomic_t end_signal = 0;
+  volatile sig_atomic_t resized = 0;
+  struct termios saved_termios {};
+  bool have_termios = false;
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  // The prepared restore: sgr0, cnorm and rmcup, written as they are.
+  char restore[256] = {};
+  std::size_t restore_length = 0;
+  bool live = false;
+};
+SignalState g_signals;
 
+// Asked to end: taken at the next check point, like F3.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every other signal whose default action ends the process: the terminal is
+// handed back first, then the signal does what it would have done.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,  SIGQUIT, SIGPIPE, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGSYS};
+
+// A stack for the handlers, so that a stack overflow can still restore the terminal.
+alignas(16) char g_signal_stack[64 * 1024];
 
 void Wake() {
   const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = ::write(g_signals.wake_pipe[1], &byte, 1);
 }
 
 void OnEndSignal(int signal) {
-  if (g_end_signal == 0) g_end_signal = signal;
+  const int saved = errno;
+  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
   Wake();
+  errno = saved;
 }
 
 void OnResize(int) {
-  g_resized = 1;
+  const int saved = errno;
+  g_signals.resized = 1;
   Wake();
+  errno = saved;
 }
 
-// Async-signal-safe: hand the terminal back, then die as the signal says.
+// Async-signal-safe: the modes, the main screen and a visible cursor.
+void RestoreTerminal() {
+  if (g_signals.restore_length > 0) {
+    [[maybe_unused]] ssize_t n = ::write(g_signals.out_fd, g_signals.restore, g_signals.restore_length);
+  }
+  if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
+}
+
+// Runs with every signal blocked: hand the terminal back, then die as the
+// signal says.
 void OnFatalSignal(int signal) {
-  if (g_restore_length > 0) [[maybe_unused]] ssize_t n = ::write(g_out_fd, g_restore, g_restore_length);
-  if (g_have_termios) ::tcsetattr(g_in_fd, TCSANOW, &g_saved_termios);
-  ::signal(signal, SIG_DFL);
+  const int saved = errno;
+  RestoreTerminal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
   ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  errno = saved;  // a signal whose default is to stop, not end, comes back here
 }
 
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // A handler runs with every signal blocked, so that none comes between
+  // resetting a handler and restoring the terminal; on its own stack.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | (handler == OnEndSignal || handler == OnResize ? SA_RESTART : 0);
   ::sigaction(signal, &action, nullptr);
 }
 
 void AppendCapability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
+  const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
   const std::size_t length = std::strlen(value);
-  if (g_restore_length + length >= sizeof g_restore) return;
-  std::memcpy(g_restore + g_restore_length, value, length);
-  g_restore_length += length;
+  if (g_signals.restore_length + length >= sizeof g_signals.restore) return;
+  std::memcpy(g_signals.restore + g_signals.restore_length, value, length);
+  g_signals.restore_length += length;
 }
 
 chtype AlternateChar(std::uint8_t code) {
@@ -111,9 +149,9 @@ chtype AlternateChar(std::uint8_t code) {
     case 0xC2: case 0xCB: case 0xD2: case 0xD1: return ACS_TTEE;
     case 0xC1: case 0xCA: case 0xD0: case 0xCF: return ACS_BTEE;
     case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: return ACS_BOARD;
-    case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: return ACS_BLOCK;
+    // The three shades are the checkerboard; many terminals draw ACS_BOARD
+    // and ACS_BLOCK as '#', which would make the light end look darkest.
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
     default: return static_cast<chtype>(static_cast<unsigned char>(Cp437Ascii(code)));
   }
 }
@@ -139,19 +177,62 @@ std::optional<std::string> TerminalBackend::Unusable() {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr const char* kUnknownTerminal = "the terminal type in TERM is not known to this system";
+
+// A terminal that cannot place the cursor or clear the screen cannot show the
+// program at all (TERM=dumb, for one).
+bool CanDraw(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return false;
+  const auto has = [](const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+  };
+  const bool usable = has("cup") && has("clear");
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  return usable;
+}
+
+// curses keeps its screens at the terminal's size; the program draws 80 x 25
+// at most, so that is all curses is told of, at any size.
+void CappedSize(int fd, int& rows, int& columns) {
+  winsize size{};
+  rows = kScreenRows;
+  columns = kScreenColumns;
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = std::min<int>(size.ws_row, kScreenRows);
+    columns = std::min<int>(size.ws_col, kScreenColumns);
+  }
+}
+
+bool IsRxvt() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "rxvt", 4) == 0;
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out)
-    : in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()) {
+    : in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
+  if (g_signals.live) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  g_in_fd = in_fd_;
-  g_out_fd = out_fd_;
-  g_have_termios = ::tcgetattr(in_fd_, &g_saved_termios) == 0;
-  if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
-  if (newterm(nullptr, out, in) == nullptr) {
-    throw std::runtime_error("the terminal type in TERM is not known to this system");
-  }
-  g_restore_length = 0;
+  if (!CanDraw(out_fd_)) throw std::runtime_error(kUnknownTerminal);
+  int rows = 0, columns = 0;
+  CappedSize(out_fd_, rows, columns);
+  ::setenv("LINES", std::to_string(rows).c_str(), 1);
+  ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+  g_signals = SignalState{};
+  g_signals.in_fd = in_fd_;
+  g_signals.out_fd = out_fd_;
+  g_signals.have_termios = ::tcgetattr(in_fd_, &g_signals.saved_termios) == 0;
+  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
+  if (newterm(nullptr, out, in) == nullptr) throw std::runtime_error(kUnknownTerminal);
+  g_signals.live = true;
   AppendCapability("sgr0");
   AppendCapability("cnorm");
   AppendCapability("rmcup");
@@ -172,21 +253,32 @@ TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out)
     }
     if (colors_ == 8) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  ::sigaltstack(&stack, nullptr);
   for (int signal : kEndSignals) Handle(signal, OnEndSignal);
   Handle(SIGWINCH, OnResize);
   for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
 }
 
 TerminalBackend::~TerminalBackend() {
+  // With every signal blocked, so that no handler runs half-way through.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
   for (int signal : kEndSignals) Handle(signal, SIG_DFL);
   for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
   Handle(SIGWINCH, SIG_DFL);
   curs_set(1);
   endwin();
-  if (g_have_termios) ::tcsetattr(in_fd_, TCSANOW, &g_saved_termios);
-  ::close(g_wake_pipe[0]);
-  ::close(g_wake_pipe[1]);
-  g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  RestoreTerminal();
+  ::close(g_signals.wake_pipe[0]);
+  ::close(g_signals.wake_pipe[1]);
+  g_signals.wake_pipe[0] = g_signals.wake_pipe[1] = -1;
+  g_signals.live = false;
+  // Signals that came meanwhile act now, on a terminal handed back.
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 short TerminalBackend::PairFor(int foreground, int background) const {
@@ -197,7 +289,7 @@ short TerminalBackend::PairFor(int foreground, int background) const {
   return static_cast<short>(index < COLOR_WHITE ? index + 1 : index);
 }
 
-int TerminalBackend::PendingSignal() { return g_end_signal; }
+int TerminalBackend::PendingSignal() { return g_signals.end_signal; }
 
 void TerminalBackend::ReadInput(std::vector<Key>& out) {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
@@ -209,7 +301,7 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The terminal has gone away.
-      if (g_end_signal == 0) g_end_signal = SIGHUP;
+      if (g_signals.end_signal == 0) g_signals.end_signal = SIGHUP;
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
@@ -221,7 +313,7 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
 void TerminalBackend::PollKeys(std::vector<Key>& out) {
   // Called at every check point: the wake-up pipe is drained only before a
   // blocking wait, a resize is taken here.
-  if (g_resized) TakeWakeups();
+  if (g_signals.resized) TakeWakeups();
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
   // file has one a record): the terminal is asked at most once a millisecond,
   // and at once after a wait.
@@ -231,21 +323,21 @@ void TerminalBackend::PollKeys(std::vector<Key>& out) {
   if (!poll_due_ && now - last_poll_ < kPollInterval) return;
   poll_due_ = false;
   last_poll_ = now;
-  out.insert(out.end(), early_keys_.begin(), early_keys_.end());
-  early_keys_.clear();
+  // While the screen is too small to show, keys wait in the terminal: none
+  // may act unseen.
+  if (too_small_) return;
   ReadInput(out);
 }
 
 void TerminalBackend::TakeWakeups() {
   char drain[64];
-  while (::read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  while (::read(g_signals.wake_pipe[0], drain, sizeof drain) > 0) {
   }
-  if (g_resized) {
-    g_resized = 0;
-    winsize size{};
-    if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      resize_term(size.ws_row, size.ws_col);
-    }
+  if (g_signals.resized) {
+    g_signals.resized = 0;
+    int rows = 0, columns = 0;
+    CappedSize(out_fd_, rows, columns);
+    resize_term(rows, columns);
     clearok(curscr, TRUE);
     Redraw(true);
   }
@@ -253,17 +345,18 @@ void TerminalBackend::TakeWakeups() {
 
 void TerminalBackend::WaitForEvent() {
   TakeWakeups();
-  if (g_end_signal != 0) return;
-  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+  if (g_signals.end_signal != 0) return;
+  // The wake-up pipe first: a signal or a resize. The terminal's input only
+  // while keys may be taken.
+  pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
   int timeout = -1;
-  if (decoder_.Pending()) {
+  if (decoder_.Pending() && !too_small_) {
     const Nanos left = escape_wait_ - (clock_.Now() - last_input_);
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
-  ::poll(fds, 2, timeout);
+  ::poll(fds, too_small_ ? 1 : 2, timeout);
   poll_due_ = true;
   TakeWakeups();
-  if (decoder_.Pending() && fds[0].revents == 0) ReadInput(early_keys_);
 }
 
 void TerminalBackend::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
@@ -281,6 +374,11 @@ void TerminalBackend::DrawCell(int row, int column, std::uint8_t character, std:
     setcchar(&cell, text, attrs, pair, nullptr);
     mvadd_wch(row, column, &cell);
   } else {
+    // The full block is a blank in reverse video, which looks exactly like it.
+    if (character == 0xDB) {
+      character = ' ';
+      attrs ^= A_REVERSE;
+    }
     mvaddch(row, column, AlternateChar(character) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
   }
 }

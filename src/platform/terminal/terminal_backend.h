@@ -65,7 +65,6 @@ class TerminalBackend : public Backend {
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
-  std::vector<Key> early_keys_;
 };
 
 }  // namespace platform

@@ -1,0 +1,116 @@
+// The real program at the terminal's edges: every signal, huge and tiny
+// terminals, terminals that cannot show it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "e2e/pty_terminal.h"
+#include "support/test_machine.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBinary = VCRAFT_BINARY;
+constexpr const char* kConfig = "7,1,15,1,14,1\r\n";
+
+bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder,
+            const std::map<std::string, std::string>& environment = {}) {
+  folder.Write("VCRAFT.CFG", kConfig);
+  t.BeforeExec([] {
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);  // the signals that dump core leave none behind
+  });
+  t.Start(kBinary, folder.Path(), environment);
+  return t.WaitForText("f10 Quit And Save");
+}
+
+void ExpectHandedBack(const PtyTerminal& t, const std::string& what) {
+  EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << what << ": terminal modes differ";
+  EXPECT_FALSE(t.OnAlternateScreen()) << what << ": still on the alternate screen";
+  EXPECT_TRUE(t.CursorVisible()) << what << ": the cursor is still hidden";
+}
+
+TEST(TerminalEdges, EverySignalThatEndsTheProgramFirstHandsTheTerminalBack) {
+  // Then the program ends by that same signal, so that its parent sees it.
+  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                         SIGPROF, SIGXCPU, SIGTRAP, SIGSYS,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+  for (int signal : signals) {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, folder)) << strsignal(signal);
+    t.Settle();
+    t.Signal(signal);
+    ASSERT_TRUE(t.Wait()) << strsignal(signal);
+    EXPECT_EQ(t.EndingSignal(), signal) << strsignal(signal);
+    ExpectHandedBack(t, strsignal(signal));
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << strsignal(signal);
+  }
+}
+
+TEST(TerminalEdges, AHugeTerminalCostsNoMoreThanAnOrdinaryOne) {
+  struct Size {
+    int rows, columns;
+  };
+  for (const Size size : {Size{25, 32768}, Size{1000, 1000}}) {
+    testing_support::TempFolder folder;
+    PtyTerminal t(size.rows, size.columns);
+    ASSERT_TRUE(Launch(t, folder)) << size.rows << " x " << size.columns;
+    EXPECT_EQ(t.Row(22).substr(0, 2), "  ");
+    EXPECT_LT(t.PeakKilobytes(), 16 * 1024) << size.rows << " x " << size.columns;
+    t.Send("\x1bOR");
+    EXPECT_EQ(t.Wait(), 0);
+  }
+}
+
+TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
+  testing_support::TempFolder folder;
+  PtyTerminal t;
+  ASSERT_TRUE(Launch(t, folder));
+  t.Settle();
+  t.Resize(20, 60);
+  ASSERT_TRUE(t.WaitForText("needs at least 80 x 25")) << t.Screen();
+  t.Send("\x1bOP");
+  for (char c : std::string("1,2,3,4,5,6\r")) t.Send(std::string(1, c));
+  t.Send("\x1b[21~");
+  t.Settle(300ms);
+  EXPECT_FALSE(t.Wait(0ms)) << "F10 acted unseen";
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig);
+  // Back at 80 x 25 the keys act, in the order of the key traps: F1 first,
+  // and F10 at the first check point of its entry, saving the scheme in use.
+  t.Resize(25, 80);
+  EXPECT_EQ(t.Wait(), 0) << t.Screen();
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig);
+
+  // Signals still end it meanwhile.
+  testing_support::TempFolder other;
+  PtyTerminal small;
+  ASSERT_TRUE(Launch(small, other));
+  small.Resize(20, 60);
+  ASSERT_TRUE(small.WaitForText("needs at least 80 x 25"));
+  small.Signal(SIGTERM);
+  ASSERT_TRUE(small.Wait());
+  EXPECT_EQ(small.EndingSignal(), SIGTERM);
+}
+
+TEST(TerminalEdges, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", kConfig);
+    PtyTerminal t;
+    t.Start(kBinary, folder.Path(), {{"TERM", term}});
+    EXPECT_EQ(t.Wait(), 2) << term;
+    EXPECT_NE(t.Stderr().find("the terminal type in TERM is not known"), std::string::npos) << term;
+    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << term;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
