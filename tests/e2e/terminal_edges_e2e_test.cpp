@@ -100,6 +100,30 @@ TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
   EXPECT_EQ(small.EndingSignal(), SIGTERM);
 }
 
+TEST(TerminalEdges, KeysAsTmuxScreenAndRxvtSendThem) {
+  // tmux and screen: an Esc and the next keys in one burst. The Esc clears
+  // the line, and the keys after it are typed.
+  {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, folder));
+    t.Send("\x1bOP");
+    ASSERT_TRUE(t.WaitForText("Enter six color values")) << t.Screen();
+    t.Send("9,9\x1b" "1,2,3,4,5,6\r");
+    t.Send("\x1b[21~");
+    EXPECT_EQ(t.Wait(), 0);
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+  }
+  // urxvt: CSI 23 ~ is Shift-F1.
+  {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, folder, {{"TERM", "rxvt-unicode"}})) << t.Screen() << t.Stderr();
+    t.Send("\x1b[23~");
+    EXPECT_TRUE(t.WaitForText("Enter six color values")) << t.Screen();
+  }
+}
+
 TEST(TerminalEdges, ATerminalThatCannotPlaceTheCursorIsRefused) {
   for (const char* term : {"dumb", "no-such-terminal"}) {
     testing_support::TempFolder folder;
