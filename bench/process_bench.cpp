@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     const auto entered = Clock::now();
     t.Send("\r");
     // The title in black on white is the new scheme's last change to arrive.
-    while (Clock::now() - entered < 5s && !(t.At(3, 30).background == 7 && t.At(6, 24).background == 0 &&
+    while (Clock::now() - entered < 5s && !(t.At(3, 30).background == 248 && t.At(6, 24).background == 16 &&
                                             t.Row(4).find("Colors") == std::string::npos)) {
       t.Settle(1ms, 2ms);
     }

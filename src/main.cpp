@@ -61,14 +61,14 @@ int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
   return Report(outcome);
 }
 
-int OnTerminal(platform::FileSystem& files, int& signal) {
+int OnTerminal(const shell::CommandLine& line, platform::FileSystem& files, int& signal) {
   if (const auto why = platform::TerminalBackend::Unusable()) {
     std::fprintf(stderr, "vcraft-colors: %s\n", why->c_str());
     return kCannotStart;
   }
   shell::Outcome outcome;
   try {
-    platform::TerminalBackend terminal;
+    platform::TerminalBackend terminal(line.terminal_palette);
     platform::Machine machine(terminal, files);
     if (!terminal.HasColors()) machine.SetVideoMode({7, 80});
     shell::Program program(machine);
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   }
   if (line.action != Action::Run) return WithoutScreen(line, *files);
   int signal = 0;
-  const int status = OnTerminal(*files, signal);
+  const int status = OnTerminal(line, *files, signal);
   if (signal != 0) {
     // Asked to end by a signal: with the terminal back, end by that signal,
     // so that the parent (a shell loop, say) sees how it ended.

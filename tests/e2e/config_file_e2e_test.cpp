@@ -70,7 +70,7 @@ TEST_F(ConfigE2e, ALargeFileIsReadInBoundedMemory) {
   }
   terminal.Start(kBinary, folder.Path());
   ASSERT_TRUE(terminal.WaitForText(kStatusEnd, 60s)) << terminal.Screen();
-  EXPECT_EQ(terminal.At(6, 24).foreground, 15);  // the last record's values
+  EXPECT_EQ(terminal.At(6, 24).foreground, 231);  // the last record's values: bright white
   EXPECT_LT(terminal.PeakKilobytes(), 16 * 1024);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);

@@ -76,7 +76,8 @@ PtyTerminal::~PtyTerminal() {
 }
 
 void PtyTerminal::Start(const std::string& program, const std::string& folder,
-                        const std::map<std::string, std::string>& environment) {
+                        const std::map<std::string, std::string>& environment,
+                        const std::vector<std::string>& arguments) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -115,7 +116,10 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
     ::unsetenv("LC_ALL");
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (before_exec_) before_exec_();
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(err[1]);

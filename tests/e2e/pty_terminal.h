@@ -35,7 +35,8 @@ class PtyTerminal {
   // Starts `program` in `folder`, with TERM=xterm-256color and a UTF-8 locale
   // unless `environment` says otherwise.
   void Start(const std::string& program, const std::string& folder,
-             const std::map<std::string, std::string>& environment = {});
+             const std::map<std::string, std::string>& environment = {},
+             const std::vector<std::string>& arguments = {});
   // Runs in the child just before the program: limits, other users, ...
   void BeforeExec(std::function<void()> step) { before_exec_ = std::move(step); }
   // Bytes typed before the program starts: they wait in the terminal's input.

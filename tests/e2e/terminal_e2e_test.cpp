@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "e2e/pty_terminal.h"
@@ -23,8 +24,9 @@ constexpr const char* kBinary = VCRAFT_BINARY;
 constexpr const char* kStatus = "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save";
 constexpr const char* kPromptStart = "   Enter six color values";
 
-// ANSI colour numbers of the PC colours the tests meet.
-constexpr int kBlue = 4, kWhite = 7, kBrightWhite = 15, kYellow = 11, kBlack = 0;
+// The PC colours the tests meet, as an xterm-256color terminal is asked for
+// them: the nearest entries of its 256-colour cube and grey ramp.
+constexpr int kBlue = 19, kWhite = 248, kBrightWhite = 231, kYellow = 227, kBlack = 16;
 
 // Starts the program on `t` in `folder` with `config`; true once the preview stands.
 bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder, const std::string& config,
@@ -80,6 +82,43 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
   const std::size_t bytes = terminal.BytesReceived();
   terminal.Settle(600ms, 600ms);
   EXPECT_EQ(terminal.BytesReceived(), bytes);
+}
+
+TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
+  // The preview of 7,1,15,1,14,1: the title 7 on 1, the values 15 on 1, the
+  // labels 14 on 1, as each terminal is asked for them.
+  struct Case {
+    const char* term;
+    std::vector<std::string> arguments;
+    int white, blue, bright_white, yellow;
+    bool bold;  // the bright foregrounds as bold on eight colours
+  };
+  constexpr int kDirect = 1000;  // the harness's RGB colours: 1000 + 0xRRGGBB
+  const Case cases[] = {
+      {"xterm-256color", {}, 248, 19, 231, 227, false},
+      {"xterm-256color", {"--terminal-palette"}, 7, 4, 15, 11, false},
+      // Direct RGB; xterm-direct2 rather than xterm-direct, whose empty
+      // colour-space field the test's terminal emulator does not read.
+      {"xterm-direct2", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55, false},
+      {"xterm", {}, 7, 4, 7, 3, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    PtyTerminal t;
+    t.Start(kBinary, folder.Path(), {{"TERM", c.term}}, c.arguments);
+    ASSERT_TRUE(t.WaitForText("f10 Quit And Save")) << what << "\n" << t.Screen() << t.Stderr();
+    t.Settle();
+    EXPECT_EQ(t.At(3, 30).foreground, c.white) << what;
+    EXPECT_EQ(t.At(3, 30).background, c.blue) << what;
+    EXPECT_EQ(t.At(6, 30).foreground, c.bright_white) << what;
+    EXPECT_EQ(t.At(6, 30).bold, c.bold) << what;
+    EXPECT_EQ(t.At(6, 10).foreground, c.yellow) << what;
+    EXPECT_EQ(t.At(6, 10).background, c.blue) << what;
+    t.Send("\x1bOR");
+    EXPECT_EQ(t.Wait(), 0) << what;
+  }
 }
 
 TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {

@@ -21,6 +21,13 @@ struct CellStyle {
 // 16, and bold where it has only 8.
 CellStyle ColorCellStyle(std::uint8_t attribute, int terminal_colors);
 
+// The PC's own colour of an ANSI colour number 0-15 (as ColorCellStyle gives
+// them), as 0xRRGGBB: 0000AA for blue, AA5500 for brown, 555555 for grey, ...
+std::uint32_t PcRgb(int ansi);
+// The nearest entry of the 256-colour cube or grey ramp to PcRgb(ansi):
+// 19 for blue, 130 for brown, 248 for light grey, 240 for dark grey.
+int PcIndex256(int ansi);
+
 // A monochrome display: foreground and background bits both 0 is blank,
 // foreground 0 on 7 reverse, foreground 1 underlined; bit 3 intense, bit 7 blink.
 CellStyle MonoCellStyle(std::uint8_t attribute);

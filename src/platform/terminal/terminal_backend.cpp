@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
 
 #include <ncursesw/curses.h>
@@ -208,6 +209,20 @@ void CappedSize(int fd, int& rows, int& columns) {
   }
 }
 
+// How the terminal is asked for ANSI colour n: n itself (its own palette, or
+// fewer than 256 colours), the nearest of the 256-colour cube, or the PC's RGB
+// value where terminfo says the colours are direct. The terminal's palette
+// is never redefined.
+std::function<int(int)> ColourNumbers(bool terminal_palette) {
+  if (terminal_palette || COLORS < 256) return [](int ansi) { return ansi; };
+  if (tigetflag("RGB") > 0 && COLORS >= 0x1000000) {
+    // Direct colour numbers below 8 select the terminal's own ANSI colours:
+    // black is sent as the darkest blue there is, which looks the same.
+    return [](int ansi) { return std::max(static_cast<int>(PcRgb(ansi)), 1); };
+  }
+  return [](int ansi) { return PcIndex256(ansi); };
+}
+
 bool IsRxvt() {
   const char* term = std::getenv("TERM");
   return term != nullptr && std::strncmp(term, "rxvt", 4) == 0;
@@ -215,7 +230,7 @@ bool IsRxvt() {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out)
+TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE* out)
     : in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
   if (g_signals.live) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
@@ -245,10 +260,11 @@ TerminalBackend::TerminalBackend(std::FILE* in, std::FILE* out)
   if (has_colors()) {
     start_color();
     colors_ = COLORS >= 16 && COLOR_PAIRS > 128 ? 16 : 8;
+    const auto colour = ColourNumbers(terminal_palette);
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < colors_; ++fg) {
         const short pair = PairFor(fg, bg);
-        if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+        if (pair != 0) init_extended_pair(pair, colour(fg), colour(bg));
       }
     }
     if (colors_ == 8) assume_default_colors(COLOR_WHITE, COLOR_BLACK);

@@ -26,8 +26,10 @@ class TerminalBackend : public Backend {
   // Why the program cannot run here (no terminal, too small), or nothing.
   static std::optional<std::string> Unusable();
 
-  // The terminal on `in` and `out`: the process's own by default.
-  explicit TerminalBackend(std::FILE* in = stdin, std::FILE* out = stdout);
+  // The terminal on `in` and `out`: the process's own by default. Where it
+  // has 256 colours or more, the PC's own 16 colours are shown, unless
+  // `terminal_palette` asks for the terminal's own.
+  explicit TerminalBackend(bool terminal_palette = false, std::FILE* in = stdin, std::FILE* out = stdout);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
