@@ -33,19 +33,12 @@ std::string MakeFolder() {
   return folder;
 }
 
-// utime + stime of a process, in seconds.
+// The time a process has run on a CPU, in seconds, to the nanosecond.
 double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = text.rfind(')');
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  stat >> nanoseconds;
+  return nanoseconds / 1e9;
 }
 
 long PeakKilobytes(pid_t pid) {
@@ -124,37 +117,63 @@ void LargeFile(int runs) {
 
 }  // namespace
 
+// What any full-screen program costs from start to idle: the figures that
+// are set beside the peer's.
+struct Common {
+  std::vector<double> first_frame_ms, first_frame_bytes, idle_cpu, idle_bytes, peak_kb;
+};
+
+// Starts, waits for `complete`, then stays idle for `idle_seconds`.
+void StartAndIdle(e2e::PtyTerminal& t, const std::string& program, const std::string& folder,
+                  const std::vector<std::string>& arguments, bool (*complete)(const e2e::PtyTerminal&),
+                  double idle_seconds, Common& figures) {
+  const auto start = Clock::now();
+  t.Start(program, folder, {}, arguments);
+  WaitUntil(t, complete);
+  figures.first_frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  figures.first_frame_bytes.push_back(static_cast<double>(t.BytesReceived()));
+  t.Settle(200ms);
+  const double cpu_before = CpuSeconds(t.Pid());
+  const auto bytes_before = t.BytesReceived();
+  const auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
+  while (Clock::now() < idle_end) t.Settle(100ms, 200ms);
+  figures.idle_cpu.push_back(CpuSeconds(t.Pid()) - cpu_before);
+  figures.idle_bytes.push_back(static_cast<double>(t.BytesReceived() - bytes_before));
+}
+
+bool MessageBoxComplete(const e2e::PtyTerminal& t) {
+  return t.Screen().find("vcraft-colors peer") != std::string::npos && t.Screen().find("OK") != std::string::npos;
+}
+
+void SideBySide(const char* what, double ours, double peer, const char* unit) {
+  char ratio[32] = "both none";
+  if (peer > 0) std::snprintf(ratio, sizeof ratio, "%.2f times", ours / peer);
+  std::printf("  %-28s %10.3f %10.3f %-6s (%s)\n", what, ours, peer, unit, ratio);
+}
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
-  std::vector<double> first_frame_ms, first_frame_bytes, idle_cpu, idle_bytes, open_ms, open_frames, enter_ms, peak_kb;
+  Common ours, peer;
+  std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu;
   for (int run = 0; run < runs; ++run) {
     const std::string folder = MakeFolder();
     e2e::PtyTerminal t;
-    const auto start = Clock::now();
-    t.Start(VCRAFT_BINARY, folder);
-    WaitUntil(t, PreviewComplete);
-    first_frame_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    first_frame_bytes.push_back(static_cast<double>(t.BytesReceived()));
-    t.Settle(200ms);
-
+    StartAndIdle(t, VCRAFT_BINARY, folder, {}, PreviewComplete, idle_seconds, ours);
     const pid_t pid = t.Pid();
-    const double cpu_before = CpuSeconds(pid);
-    const auto bytes_before = t.BytesReceived();
-    const auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
-    while (Clock::now() < idle_end) t.Settle(100ms, 200ms);
-    idle_cpu.push_back(CpuSeconds(pid) - cpu_before);
-    idle_bytes.push_back(static_cast<double>(t.BytesReceived() - bytes_before));
 
     int frames = 0;
+    const double cpu_before_open = CpuSeconds(pid);
     const auto pressed = Clock::now();
     t.Send("\x1bOP");
     WaitUntil(t, ChartComplete, &frames);
     open_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+    open_cpu.push_back(CpuSeconds(pid) - cpu_before_open);
     open_frames.push_back(frames);
     t.Settle(100ms);
     for (char c : std::string("0,15,15,0,15,0")) t.Send(std::string(1, c));
     t.Settle(100ms);
+    const double cpu_before_enter = CpuSeconds(pid);
     const auto entered = Clock::now();
     t.Send("\r");
     // The title in black on white is the new scheme's last change to arrive.
@@ -163,19 +182,31 @@ int main(int argc, char** argv) {
       t.Settle(1ms, 2ms);
     }
     enter_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - entered).count());
-    peak_kb.push_back(static_cast<double>(PeakKilobytes(pid)));
+    enter_cpu.push_back(CpuSeconds(pid) - cpu_before_enter);
+    ours.peak_kb.push_back(static_cast<double>(PeakKilobytes(pid)));
     t.Send("\x1bOR");
     t.Wait();
-    std::remove((folder + "/VCRAFT.CFG").c_str());
-    ::rmdir(folder.c_str());
+    RemoveFolder(folder);
+
+    // The peer: the everyday terminal dialog tool, on the same terminal.
+    e2e::PtyTerminal d;
+    StartAndIdle(d, "/usr/bin/dialog", "/tmp", {"--msgbox", "vcraft-colors peer", "10", "40"}, MessageBoxComplete,
+                 idle_seconds, peer);
+    peer.peak_kb.push_back(static_cast<double>(PeakKilobytes(d.Pid())));
+    d.Send("\r");
+    d.Wait();
   }
-  std::printf("medians of %d runs\n", runs);
-  std::printf("start to first complete frame   %8.2f ms   (%0.f bytes)\n", Median(first_frame_ms), Median(first_frame_bytes));
-  std::printf("idle %.0f s: CPU                 %8.4f s\n", idle_seconds, Median(idle_cpu));
-  std::printf("idle %.0f s: bytes to terminal   %8.0f\n", idle_seconds, Median(idle_bytes));
-  std::printf("F1 to complete chart window     %8.2f ms   (%0.f frames on the way)\n", Median(open_ms), Median(open_frames));
-  std::printf("Enter to preview in new colours %8.2f ms\n", Median(enter_ms));
-  std::printf("peak resident memory            %8.0f KiB\n", Median(peak_kb));
+  std::printf("medians of %d runs on an 80 x 25 pseudo-terminal\n", runs);
+  std::printf("F1 to complete chart window     %8.2f ms   (%0.f frames on the way), %.4f CPU s\n", Median(open_ms),
+              Median(open_frames), Median(open_cpu));
+  std::printf("Enter to preview in new colours %8.2f ms, %.4f CPU s\n", Median(enter_ms), Median(enter_cpu));
+  std::printf("beside the peer (dialog --msgbox):  vcraft-colors      dialog\n");
+  SideBySide("first complete frame", Median(ours.first_frame_ms), Median(peer.first_frame_ms), "ms");
+  SideBySide("bytes of the first frame", Median(ours.first_frame_bytes), Median(peer.first_frame_bytes), "bytes");
+  SideBySide("idle CPU", Median(ours.idle_cpu), Median(peer.idle_cpu), "s");
+  SideBySide("idle bytes to the terminal", Median(ours.idle_bytes), Median(peer.idle_bytes), "bytes");
+  SideBySide("peak resident memory", Median(ours.peak_kb), Median(peer.peak_kb), "KiB");
+  std::printf("(idle over %.0f s)\n", idle_seconds);
   LargeFile(std::min(runs, 3));
   return 0;
 }

@@ -2,20 +2,53 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace console {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The exact digits of a whole float: its 24-bit mantissa doubled as often as
+// its exponent says, in decimal (up to 39 digits).
+std::string WholeDigits(float value) {
+  const bool negative = value < 0;
+  int exponent = 0;
+  float mantissa = std::fabs(value);
+  while (mantissa >= 16777216.0f) {  // exact: halving a float whole number this large
+    mantissa /= 2;
+    ++exponent;
+  }
+  std::string digits = std::to_string(static_cast<std::uint32_t>(mantissa));  // most significant first
+  for (; exponent > 0; --exponent) {
+    int carry = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+      const int d = (*it - '0') * 2 + carry;
+      *it = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry) digits.insert(digits.begin(), static_cast<char>('0' + carry));
+  }
+  return negative ? "-" + digits : digits;
+}
 }  // namespace
+
+double RoundHalfEven(double value) {
+  // From 2^52 on every double is whole; NaN and the infinities stay as they are.
+  if (!(std::fabs(value) < 4503599627370496.0)) return value;
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(value));  // towards zero
+  const double rest = std::fabs(value - whole);
+  const double away = value < 0 ? whole - 1 : whole + 1;
+  if (rest > 0.5) return away;
+  if (rest < 0.5) return whole;
+  return static_cast<std::int64_t>(whole) % 2 == 0 ? whole : away;
+}
 
 std::optional<std::int16_t> RoundToInteger(float value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // nearbyint rounds halves to even in the default rounding mode.
-  const double rounded = std::nearbyint(static_cast<double>(value));
+  const double rounded = RoundHalfEven(static_cast<double>(value));
   if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
   return static_cast<std::int16_t>(rounded);
 }
@@ -168,28 +201,48 @@ float NumberValue(std::string_view text) {
 
 std::string FormatNumber(float value) {
   if (value == 0.0f) return "0";  // -0 too
-  char buffer[64];
+  char buffer[48];
+  if (!std::isfinite(value)) {
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
+  }
   // A whole number is written as its digits, whatever its size.
-  if (std::isfinite(value) && std::trunc(value) == value) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                      std::chars_format::fixed, 0);
-    return std::string(buffer, result.ptr);
-  }
-  // Otherwise the shorter of the shortest fixed and shortest scientific texts
-  // that read back as the same value, the exponent without sign or padding
+  if (RoundHalfEven(value) == value) return WholeDigits(value);
+  // Otherwise the fewest digits that read back as the same value (the first
+  // precision whose correctly rounded digits do), written in the shorter of
+  // the fixed and the scientific forms, the exponent without sign or padding
   // that it does not need ("1e-5").
-  const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string plain(buffer, fixed.ptr);
-  const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string text(buffer, scientific.ptr);
-  if (const auto e = text.find('e'); e != std::string::npos) {
-    std::string exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent[0] == '-';
-    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
-    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-    text = text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+  for (int precision = 0; precision < 9; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision, static_cast<double>(value));
+    if (std::strtof(buffer, nullptr) == value) break;
   }
-  return text.size() < plain.size() ? text : plain;
+  const bool negative = buffer[0] == '-';
+  std::string digits;
+  const char* p = buffer + (negative ? 1 : 0);
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const std::string sign = negative ? "-" : "";
+  std::string fixed;
+  if (exponent < 0) {
+    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    const auto point = static_cast<std::size_t>(exponent) + 1;
+    fixed = digits.size() > point ? digits.substr(0, point) + "." + digits.substr(point)
+                                  : digits + std::string(point - digits.size(), '0');
+  }
+  std::string scientific = digits.substr(0, 1);
+  if (digits.size() > 1) {
+    scientific += '.';
+    scientific.append(digits, 1);
+  }
+  scientific += 'e';
+  scientific += std::to_string(exponent);
+  std::string text = sign;
+  text += scientific.size() < fixed.size() ? scientific : fixed;
+  return text;
 }
 
 std::vector<float> ScanTypedNumbers(std::string_view line, int count) {

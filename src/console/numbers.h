@@ -10,6 +10,10 @@
 
 namespace console {
 
+// The nearest whole number, a half going to the even neighbour. (Our own, so
+// that the program needs no maths library: a quarter of a megabyte less.)
+double RoundHalfEven(double value);
+
 // Nearest 16-bit integer, a half going to the even neighbour; nothing when the
 // result lies outside -32768..32767.
 std::optional<std::int16_t> RoundToInteger(float value);

@@ -11,7 +11,7 @@
 namespace console {
 
 SequentialInput::SequentialInput(Source source, std::function<void()> between_chunks)
-    : source_(std::move(source)), between_chunks_(std::move(between_chunks)), chunk_(kChunk) {}
+    : source_(std::move(source)), between_chunks_(std::move(between_chunks)), chunk_(new char[kChunk]) {}
 
 SequentialInput::SequentialInput(std::string_view contents)
     : SequentialInput([text = std::make_shared<std::string>(contents), at = std::size_t{0}](
@@ -27,15 +27,15 @@ int SequentialInput::Refill() {
   if (between_chunks_) between_chunks_();
   pos_ = 0;
   end_ = 0;
-  const long n = source_(chunk_.data(), chunk_.size());
+  const long n = source_(chunk_.get(), kChunk);
   if (n <= 0) {
     ended_ = true;
     if (n < 0) error_ = static_cast<int>(-n);
     return -1;
   }
   end_ = static_cast<std::size_t>(n);
-  if (const void* stop = std::memchr(chunk_.data(), '\x1a', end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - chunk_.data());
+  if (const void* stop = std::memchr(chunk_.get(), '\x1a', end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - chunk_.get());
     ended_ = true;
   }
   return pos_ < end_ ? static_cast<unsigned char>(chunk_[pos_]) : -1;
@@ -60,7 +60,7 @@ bool SequentialInput::ReadNumber(float& value) {
   // The common field, a few digits and their separator well inside this
   // chunk, is read here at once; a long file is little else. Anything more
   // goes the general way below.
-  const char* const begin = chunk_.data();
+  const char* const begin = chunk_.get();
   const char* const p = begin + pos_;
   if (end_ - pos_ > 17) {
     const bool negative = *p == '-';

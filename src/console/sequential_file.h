@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ class SequentialInput {
 
   Source source_;
   std::function<void()> between_chunks_;
-  std::vector<char> chunk_;
+  std::unique_ptr<char[]> chunk_;  // not filled: only what is read costs memory
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;

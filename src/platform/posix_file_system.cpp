@@ -388,7 +388,7 @@ FileStatus PosixFileSystem::RewriteInPlace(const Target& target, std::string_vie
 
   // The old contents, to put back if the rewrite fails half-way.
   std::string old;
-  char buffer[65536];
+  char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;

@@ -2,13 +2,17 @@
 // 64 KiB of adapter memory. Offsets are 16-bit, so every address wraps inside
 // the segment and no access can ever leave it.
 
-#include <array>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
 class VideoSegment {
  public:
+  VideoSegment();
+  VideoSegment(const VideoSegment&) = delete;
+  VideoSegment& operator=(const VideoSegment&) = delete;
+
   std::uint8_t Read(std::uint16_t offset) const { return bytes_[offset]; }
 
   void Write(std::uint16_t offset, std::uint8_t value) {
@@ -28,13 +32,17 @@ class VideoSegment {
     Write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
   }
 
-  const std::uint8_t* Data() const { return bytes_.data(); }
+  const std::uint8_t* Data() const { return bytes_.get(); }
 
   // Counts byte writes that changed a byte; the idle test compares it.
   std::uint64_t Changes() const { return changes_; }
 
  private:
-  std::array<std::uint8_t, 65536> bytes_{};
+  struct Unmap {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  // Mapped, not filled: pages the program never writes cost no memory.
+  std::unique_ptr<std::uint8_t[], Unmap> bytes_;
   std::uint64_t changes_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "console/numbers.h"
 #include "windows/window_stack.h"
 
 namespace windows {
@@ -21,8 +22,7 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   // 16-bit sides multiply past int: count the cells in 64 bits.
   const std::int64_t cells = std::int64_t{region.height} * region.width;
   const float start = data_.WinBufPos[static_cast<std::size_t>(n)];
-  if (static_cast<double>(std::nearbyint(start)) + static_cast<double>(cells) - 1 >
-      static_cast<double>(std::nearbyint(data_.SaveBufferSize))) {
+  if (console::RoundHalfEven(start) + static_cast<double>(cells) - 1 > console::RoundHalfEven(data_.SaveBufferSize)) {
     return;
   }
   const std::int64_t size = 2 * cells;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "console/numbers.h"
 #include "video/video_access.h"
 
 namespace windows {
@@ -53,9 +54,9 @@ Rect SavedRegion(int top, int left, int height, int width, int shadow) {
 std::size_t WindowStack::Index(float value) {
   // NaN, negatives and values past any array's size all land outside the
   // arrays without an undefined conversion; callers clamp to their span.
-  const float rounded = std::nearbyint(value);
+  const double rounded = console::RoundHalfEven(value);
   if (!(rounded > 0)) return 0;
-  if (rounded >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  if (rounded >= 4294967296.0) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::size_t>(rounded);
 }
 

@@ -159,10 +159,25 @@ chtype AlternateChar(std::uint8_t code) {
 
 }  // namespace
 
-Nanos MonotonicClock::Now() {
+Nanos RealNow() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+Nanos PacedClock::Now() {
+  constexpr Nanos kMostBehind = 1'000'000;
+  const Nanos real = RealNow();
+  if (real - now_ > kMostBehind) now_ = real;
+  return now_;
+}
+
+void PacedClock::CatchUp() const {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(now_ / 1'000'000'000);
+  until.tv_nsec = static_cast<long>(now_ % 1'000'000'000);
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 std::optional<std::string> TerminalBackend::Unusable() {
@@ -321,9 +336,9 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
-    last_input_ = clock_.Now();
+    last_input_ = RealNow();
   }
-  if (decoder_.Pending() && clock_.Now() - last_input_ >= escape_wait_) decoder_.Timeout(out);
+  if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
 
 void TerminalBackend::PollKeys(std::vector<Key>& out) {
@@ -367,7 +382,7 @@ void TerminalBackend::WaitForEvent() {
   pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
   int timeout = -1;
   if (decoder_.Pending() && !too_small_) {
-    const Nanos left = escape_wait_ - (clock_.Now() - last_input_);
+    const Nanos left = escape_wait_ - (RealNow() - last_input_);
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
   ::poll(fds, too_small_ ? 1 : 2, timeout);
@@ -432,6 +447,8 @@ void TerminalBackend::Redraw(bool everything) {
 }
 
 void TerminalBackend::Present(const ScreenImage& image) {
+  // An emulated frame is shown no sooner than the PC would have shown it.
+  clock_.CatchUp();
   std::memcpy(shown_.data(), image.cells, shown_.size());
   if (image.monochrome != monochrome_) drawn_valid_ = false;
   monochrome_ = image.monochrome;

@@ -15,10 +15,25 @@
 
 namespace platform {
 
-class MonotonicClock : public Clock {
+// The monotonic clock of the system.
+Nanos RealNow();
+
+// The display's emulated time. A poll of the status port that would spin
+// jumps to the bit's next change, as the PC's time would have passed, and the
+// display waits once a frame for real time to catch up (CatchUp): drawing
+// keeps the PC's pace while the process sleeps. Emulated time never falls
+// more than a millisecond behind real time.
+class PacedClock : public Clock {
  public:
   Nanos Now() override;
-  void PollPause(Nanos) override {}
+  void PollPause(Nanos next_change) override {
+    if (next_change > now_) now_ = next_change;
+  }
+  // Sleeps until real time has reached emulated time.
+  void CatchUp() const;
+
+ private:
+  Nanos now_ = 0;
 };
 
 class TerminalBackend : public Backend {
@@ -52,7 +67,7 @@ class TerminalBackend : public Backend {
 
   int in_fd_;
   int out_fd_;
-  MonotonicClock clock_;
+  PacedClock clock_;
   Nanos escape_wait_;
   KeyDecoder decoder_;
   Nanos last_input_ = 0;
