@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/pty_terminal.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -26,27 +27,12 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::string MakeFolder() {
-  char pattern[] = "/tmp/vcraft-bench-XXXXXX";
-  std::string folder = ::mkdtemp(pattern);
-  std::ofstream(folder + "/VCRAFT.CFG", std::ios::binary) << "7,1,15,1,14,1\r\n";
-  return folder;
-}
-
 // The time a process has run on a CPU, in seconds, to the nanosecond.
 double CpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
   double nanoseconds = 0;
   stat >> nanoseconds;
   return nanoseconds / 1e9;
-}
-
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 bool PreviewComplete(const e2e::PtyTerminal& t) {
@@ -71,46 +57,39 @@ double WaitUntil(e2e::PtyTerminal& t, Done done, int* reads = nullptr) {
 }
 
 // A configuration file of `megabytes` MB of records, the last one 7,1,15,1,14,1.
-std::string MakeLargeFolder(int megabytes) {
-  const std::string folder = MakeFolder();
-  std::ofstream out(folder + "/VCRAFT.CFG", std::ios::binary);
+void WriteLargeFile(const testing_support::TempFolder& folder, int megabytes) {
+  std::ofstream out(folder.Path() + "/VCRAFT.CFG", std::ios::binary);
   std::string block;
   while (block.size() < (1 << 20)) block += "1,2,3,4,5,6\r\n";
   for (int i = 0; i < megabytes; ++i) out << block;
   out << "7,1,15,1,14,1\r\n";
-  return folder;
-}
-
-void RemoveFolder(const std::string& folder) {
-  std::remove((folder + "/VCRAFT.CFG").c_str());
-  ::rmdir(folder.c_str());
 }
 
 // Reading a large file at start-up: MB/s to the complete preview, peak
 // memory, and how soon SIGTERM ends a read that would take long.
 void LargeFile(int runs) {
   constexpr int kMegabytes = 256;
-  const std::string folder = MakeLargeFolder(kMegabytes);
+  testing_support::TempFolder folder;
+  WriteLargeFile(folder, kMegabytes);
   std::vector<double> rate, peak, term_ms;
   for (int run = 0; run < runs; ++run) {
     e2e::PtyTerminal t;
     const auto start = Clock::now();
-    t.Start(VCRAFT_BINARY, folder);
+    t.Start(VCRAFT_BINARY, folder.Path());
     while (!PreviewComplete(t) && Clock::now() - start < 60s) t.Settle(1ms, 5ms);
     rate.push_back(kMegabytes * 1.048576 / std::chrono::duration<double>(Clock::now() - start).count());
-    peak.push_back(static_cast<double>(PeakKilobytes(t.Pid())));
+    peak.push_back(static_cast<double>(t.PeakKilobytes()));
     t.Send("\x1bOR");
     t.Wait();
 
     e2e::PtyTerminal reading;
-    reading.Start(VCRAFT_BINARY, folder);
+    reading.Start(VCRAFT_BINARY, folder.Path());
     std::this_thread::sleep_for(200ms);
     const auto signalled = Clock::now();
     reading.Signal(SIGTERM);
     reading.Wait(10s);
     term_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - signalled).count());
   }
-  RemoveFolder(folder);
   std::printf("reading a %d MB file            %8.0f MB/s (peak %0.f KiB)\n", kMegabytes, Median(rate), Median(peak));
   std::printf("SIGTERM to exit during the read %8.2f ms\n", Median(term_ms));
 }
@@ -157,9 +136,10 @@ int main(int argc, char** argv) {
   Common ours, peer;
   std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu;
   for (int run = 0; run < runs; ++run) {
-    const std::string folder = MakeFolder();
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
     e2e::PtyTerminal t;
-    StartAndIdle(t, VCRAFT_BINARY, folder, {}, PreviewComplete, idle_seconds, ours);
+    StartAndIdle(t, VCRAFT_BINARY, folder.Path(), {}, PreviewComplete, idle_seconds, ours);
     const pid_t pid = t.Pid();
 
     int frames = 0;
@@ -183,16 +163,15 @@ int main(int argc, char** argv) {
     }
     enter_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - entered).count());
     enter_cpu.push_back(CpuSeconds(pid) - cpu_before_enter);
-    ours.peak_kb.push_back(static_cast<double>(PeakKilobytes(pid)));
+    ours.peak_kb.push_back(static_cast<double>(t.PeakKilobytes()));
     t.Send("\x1bOR");
     t.Wait();
-    RemoveFolder(folder);
 
     // The peer: the everyday terminal dialog tool, on the same terminal.
     e2e::PtyTerminal d;
     StartAndIdle(d, "/usr/bin/dialog", "/tmp", {"--msgbox", "vcraft-colors peer", "10", "40"}, MessageBoxComplete,
                  idle_seconds, peer);
-    peer.peak_kb.push_back(static_cast<double>(PeakKilobytes(d.Pid())));
+    peer.peak_kb.push_back(static_cast<double>(d.PeakKilobytes()));
     d.Send("\r");
     d.Wait();
   }
