@@ -29,8 +29,8 @@ struct Bench {
 
 void StartConsoleAndTables(shell::Program& program) {
   program.Console().Start();
-  program.Windows().Data().MaxWindows = 30;
-  program.Windows().Data().SaveBufferSize = 8000;
+  program.Windows().Data().MaxWindows = windows::kMaxWindows;
+  program.Windows().Data().SaveBufferSize = windows::kSaveBufferSize;
   program.Windows().CreateTables();
 }
 

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::Console con(machine);
   con.Start();
   windows::WindowStack stack(machine, con);
-  stack.Data().MaxWindows = 30;
-  stack.Data().SaveBufferSize = 8000;
+  stack.Data().MaxWindows = windows::kMaxWindows;
+  stack.Data().SaveBufferSize = windows::kSaveBufferSize;
   stack.CreateTables();
   Reader in{data, size};
   const bool direct = size > 0 && (data[0] & 1) != 0;

@@ -20,6 +20,9 @@ const std::string kBlankLine(78, ' ');
 constexpr std::string_view kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
 constexpr std::string_view kPrompt = "   Enter six color values seperated by comma's (0-15) ";
 constexpr std::string_view kOutOfRange = "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.";
+// The rows below the preview that the entry writes on.
+constexpr int kHintRow = 21;
+constexpr int kPromptRow = 22;
 constexpr int kMessageRow = 24;
 
 // What the colour selection accepts, after rounding: foregrounds (the even
@@ -36,7 +39,8 @@ bool Selectable(const std::vector<float>& values) {
 
 void Program::ShowColorChart() {
   console_.CheckPoint(2010);
-  windows_.OpenWindow(4, 10, 10, 40, windows::ColorAttr(15, 0), 3, 1, 1);
+  windows_.OpenWindow(4, 10, 10, 40, windows::ColorAttr(kBrightWhite, kBlack), windows::frame_style::kDoubleSides,
+                      windows::shadow_side::kLeft, windows::growth::kFromCentre);
   console_.CheckPoint(2020);
   windows_.TitleWindow(1, "Colors");
   for (int n = 1; n <= 8; ++n) {
@@ -49,15 +53,15 @@ void Program::ChangeColors() {
   console_.CheckPoint(2110);
   ShowColorChart();
   console_.CheckPoint(2120);
-  console_.SetColors(15, 0);
+  console_.SetColors(kBrightWhite, kBlack);
   console_.CheckPoint(2130);
-  console_.Locate(22, 1);
+  console_.Locate(kPromptRow, 1);
   console_.PrintLine(kBlankLine);
   console_.CheckPoint(2140);
-  console_.Locate(21, 10);
+  console_.Locate(kHintRow, 10);
   console_.PrintLine(kHint);
   console_.CheckPoint(2150);
-  console_.Locate(22, 1);
+  console_.Locate(kPromptRow, 1);
   console_.CheckPoint(2160);
   // A value the colour selection would refuse would stop the program at the
   // next repaint and lose the entry: say so and ask again instead. A refused
@@ -72,7 +76,7 @@ void Program::ChangeColors() {
     console_.Print(kOutOfRange);
     warned = true;
     console_.CheckPoint(2162);
-    console_.Locate(22, 1);
+    console_.Locate(kPromptRow, 1);
     values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   }
   // The message goes with the good line: every cell that line did not write

@@ -2,6 +2,11 @@
 
 namespace shell {
 
+// The pair the status line, the entry and F3's screen are drawn in: bright
+// white on black.
+inline constexpr int kBrightWhite = 15;
+inline constexpr int kBlack = 0;
+
 // The six colour values, kept exactly as read or typed; in this order in the
 // configuration file and in the typed line.
 struct ColorScheme {

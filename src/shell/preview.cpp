@@ -60,7 +60,7 @@ void Program::SelectPair(Pair pair) {
       console_.SetColors(scheme_.LabelFg, scheme_.LabelBg);
       break;
     case Pair::Status:
-      console_.SetColors(15, 0);
+      console_.SetColors(kBrightWhite, kBlack);
       break;
   }
 }

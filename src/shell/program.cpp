@@ -16,8 +16,8 @@ void Program::StartUp() {
   console_.CheckPoint(20);
   console_.Cls();
   console_.CheckPoint(30);
-  windows_.Data().MaxWindows = 30;
-  windows_.Data().SaveBufferSize = 8000;
+  windows_.Data().MaxWindows = windows::kMaxWindows;
+  windows_.Data().SaveBufferSize = windows::kSaveBufferSize;
   console_.CheckPoint(40);
   windows_.CreateTables();
   console_.CheckPoint(50);

@@ -6,7 +6,7 @@ namespace shell {
 
 void Program::QuitNoSave() {
   console_.CheckPoint(3010);
-  console_.SetColors(15, 0);
+  console_.SetColors(kBrightWhite, kBlack);
   console_.CheckPoint(3020);
   console_.Cls();
   console_.CheckPoint(3030);

@@ -23,9 +23,9 @@ std::string_view One(const std::uint8_t& code) { return {reinterpret_cast<const 
 void WindowStack::DrawFrame(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                             std::int16_t attribute, std::int16_t style) {
   if (height <= 2 || width <= 2) return;
-  if (style < 1 || style > 5) {
+  if (style < frame_style::kSingle || style > frame_style::kDoubleArrowCorner) {
     console_.CheckPoint(5310);
-    Fill(top, left, height, width, 32, attribute);
+    Fill(top, left, height, width, kBlank, attribute);
     return;
   }
   const auto& c = FrameChars[static_cast<std::size_t>(style - 1)];
@@ -48,7 +48,7 @@ void WindowStack::DrawFrame(std::int16_t top, std::int16_t left, std::int16_t he
   console_.CheckPoint(5308);
   Text(bottom, right, One(c[7]), attribute);
   console_.CheckPoint(5309);
-  Fill(top + 1, left + 1, height - 2, width - 2, 32, attribute);
+  Fill(top + 1, left + 1, height - 2, width - 2, kBlank, attribute);
 }
 
 }  // namespace windows

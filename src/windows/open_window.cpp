@@ -42,7 +42,7 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   console_.CheckPoint(5060);
   SaveRegion(region, Index(start));
   console_.CheckPoint(5070);
-  if (explode == 1) {
+  if (explode == growth::kFromCentre) {
     for (const Rect& step : GrowthSteps(top, left, height, width)) {
       console_.CheckPoint(5071);
       DrawFrame(static_cast<std::int16_t>(step.top), static_cast<std::int16_t>(step.left),
@@ -52,14 +52,14 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
     DrawFrame(top, left, height, width, attribute, frame);
   }
   console_.CheckPoint(5080);
-  if (shadow == 1) {
-    Fill(top + 1, left - 2, height - 1, 2, 32, 0);
+  if (shadow == shadow_side::kLeft) {
+    Fill(top + 1, left - 2, height - 1, 2, kBlank, 0);
     console_.CheckPoint(5081);
-    Fill(top + height, left - 2, 1, width, 32, 0);
-  } else if (shadow == 2) {
-    Fill(top + 1, left + width, height - 1, 2, 32, 0);
+    Fill(top + height, left - 2, 1, width, kBlank, 0);
+  } else if (shadow == shadow_side::kRight) {
+    Fill(top + 1, left + width, height - 1, 2, kBlank, 0);
     console_.CheckPoint(5081);
-    Fill(top + height, left + 2, 1, width, 32, 0);
+    Fill(top + height, left + 2, 1, width, kBlank, 0);
   }
 }
 

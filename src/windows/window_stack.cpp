@@ -46,8 +46,8 @@ std::vector<Rect> GrowthSteps(int top, int left, int height, int width) {
 }
 
 Rect SavedRegion(int top, int left, int height, int width, int shadow) {
-  if (shadow == 1) return {top, left - 2, height + 1, width + 2};
-  if (shadow == 2) return {top, left, height + 1, width + 2};
+  if (shadow == shadow_side::kLeft) return {top, left - 2, height + 1, width + 2};
+  if (shadow == shadow_side::kRight) return {top, left, height + 1, width + 2};
   return {top, left, height, width};
 }
 

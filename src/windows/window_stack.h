@@ -12,8 +12,35 @@
 
 namespace windows {
 
+// The sizes the program sets at start-up: the upper index of the window
+// records, and of SaveBuffer.
+inline constexpr std::int16_t kMaxWindows = 30;
+inline constexpr float kSaveBufferSize = 8000;
+
 // foreground + 16 x background, plus 112 when the foreground blinks (16-31).
 std::int16_t ColorAttr(std::int16_t foreground, std::int16_t background);
+
+// The blank that frames, insides and shadows are filled with.
+inline constexpr std::int16_t kBlank = 32;
+
+// What OpenWindow's and DrawFrame's small numbers mean.
+namespace frame_style {
+inline constexpr std::int16_t kSingle = 1;            // single lines
+inline constexpr std::int16_t kDouble = 2;            // double lines
+inline constexpr std::int16_t kDoubleSides = 3;       // double sides, single top and bottom
+inline constexpr std::int16_t kDoubleTopBottom = 4;   // single sides, double top and bottom
+inline constexpr std::int16_t kDoubleArrowCorner = 5; // double, character 17 at the top left
+inline constexpr std::int16_t kNone = 0;              // any other: a blank rectangle
+}  // namespace frame_style
+namespace shadow_side {
+inline constexpr std::int16_t kNone = 0;
+inline constexpr std::int16_t kLeft = 1;
+inline constexpr std::int16_t kRight = 2;
+}  // namespace shadow_side
+namespace growth {
+inline constexpr std::int16_t kAtOnce = 0;
+inline constexpr std::int16_t kFromCentre = 1;
+}  // namespace growth
 
 struct WindowStackData {
   std::int16_t MaxWindows = 0;

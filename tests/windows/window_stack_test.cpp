@@ -10,8 +10,8 @@ namespace windows {
 namespace {
 
 void CreateTables(WindowStack& stack) {
-  stack.Data().MaxWindows = 30;
-  stack.Data().SaveBufferSize = 8000;
+  stack.Data().MaxWindows = kMaxWindows;
+  stack.Data().SaveBufferSize = kSaveBufferSize;
   stack.CreateTables();
 }
 
