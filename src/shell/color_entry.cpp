@@ -6,6 +6,7 @@
 
 #include "console/numbers.h"
 #include "shell/program.h"
+#include "shell/locations.h"
 
 namespace shell {
 
@@ -38,31 +39,31 @@ bool Selectable(const std::vector<float>& values) {
 }  // namespace
 
 void Program::ShowColorChart() {
-  console_.CheckPoint(2010);
+  console_.CheckPoint(location::kOpenChart);
   windows_.OpenWindow(4, 10, 10, 40, windows::ColorAttr(kBrightWhite, kBlack), windows::frame_style::kDoubleSides,
                       windows::shadow_side::kLeft, windows::growth::kFromCentre);
-  console_.CheckPoint(2020);
+  console_.CheckPoint(location::kTitleChart);
   windows_.TitleWindow(1, "Colors");
   for (int n = 1; n <= 8; ++n) {
-    console_.CheckPoint(2030 + n);
+    console_.CheckPoint(location::ChartLine(n));
     windows_.PrintInWindow(static_cast<std::int16_t>(n), kChart[static_cast<std::size_t>(n - 1)]);
   }
 }
 
 void Program::ChangeColors() {
-  console_.CheckPoint(2110);
+  console_.CheckPoint(location::kShowChart);
   ShowColorChart();
-  console_.CheckPoint(2120);
+  console_.CheckPoint(location::kSelectEntryPair);
   console_.SetColors(kBrightWhite, kBlack);
-  console_.CheckPoint(2130);
+  console_.CheckPoint(location::kBlankStatusLine);
   console_.Locate(kPromptRow, 1);
   console_.PrintLine(kBlankLine);
-  console_.CheckPoint(2140);
+  console_.CheckPoint(location::kShowHint);
   console_.Locate(kHintRow, 10);
   console_.PrintLine(kHint);
-  console_.CheckPoint(2150);
+  console_.CheckPoint(location::kPlacePrompt);
   console_.Locate(kPromptRow, 1);
-  console_.CheckPoint(2160);
+  console_.CheckPoint(location::kInputLine);
   // A value the colour selection would refuse would stop the program at the
   // next repaint and lose the entry: say so and ask again instead. A refused
   // attempt leaves no trace: the screen goes back to what it showed before it.
@@ -70,12 +71,12 @@ void Program::ChangeColors() {
   std::vector<float> values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   bool warned = false;
   while (!Selectable(values)) {
-    console_.CheckPoint(2161);
+    console_.CheckPoint(location::kRefuseLine);
     console_.RestoreScreen(before);
     console_.Locate(kMessageRow, 10);
     console_.Print(kOutOfRange);
     warned = true;
-    console_.CheckPoint(2162);
+    console_.CheckPoint(location::kAskAgain);
     console_.Locate(kPromptRow, 1);
     values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   }
@@ -83,9 +84,9 @@ void Program::ChangeColors() {
   // shows what it showed before the first attempt.
   if (warned) console_.RestoreAroundLastLine(before);
   for (int i = 0; i < ColorScheme::kValues; ++i) scheme_[i] = values[static_cast<std::size_t>(i)];
-  console_.CheckPoint(2170);
+  console_.CheckPoint(location::kCloseChart);
   windows_.CloseWindow();
-  console_.CheckPoint(2180);
+  console_.CheckPoint(location::kEntryDone);
 }
 
 }  // namespace shell

@@ -1,32 +1,33 @@
 // The configuration file: six colour values in text form.
 
 #include "shell/program.h"
+#include "shell/locations.h"
 
 namespace shell {
 
 void Program::LoadColorScheme() {
-  console_.CheckPoint(4010);
+  console_.CheckPoint(location::kOpenInput);
   console_.OpenInput("VCRAFT.CFG");
-  console_.CheckPoint(4020);
+  console_.CheckPoint(location::kReadRecord);
   while (!console_.EndOfFile()) {
     for (int i = 0; i < ColorScheme::kValues; ++i) scheme_[i] = console_.ReadNumber();
-    console_.CheckPoint(4020);
+    console_.CheckPoint(location::kReadRecord);
   }
 }
 
 void Program::SaveColorScheme() {
-  console_.CheckPoint(4110);
+  console_.CheckPoint(location::kOpenOutput);
   console_.OpenOutput("vcraft.cfg");
-  console_.CheckPoint(4120);
+  console_.CheckPoint(location::kWriteValues);
   for (int i = 0; i < ColorScheme::kValues; ++i) {
     console_.WriteNumber(scheme_[i]);
     if (i + 1 < ColorScheme::kValues) console_.WriteSeparator();
   }
-  console_.CheckPoint(4130);
+  console_.CheckPoint(location::kEndRecord);
   console_.EndRecord();
   // The file is completed here, not at the end of the program, so that a save
   // that fails is reported before the screen is cleared.
-  console_.CheckPoint(4140);
+  console_.CheckPoint(location::kCompleteFile);
   console_.CloseAll();
 }
 

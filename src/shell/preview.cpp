@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/program.h"
+#include "shell/locations.h"
 
 namespace shell {
 
@@ -66,12 +67,11 @@ void Program::SelectPair(Pair pair) {
 }
 
 void Program::RepaintPreview() {
-  // Statement numbers: 1000 + 10 x item + step; step 9 is the output.
   for (std::size_t i = 0; i < kItems.size(); ++i) {
     const Item& item = kItems[i];
-    const int base = 1000 + 10 * static_cast<int>(i + 1);
+    const int number = static_cast<int>(i + 1);
     for (int s = 0; s < item.step_count; ++s) {
-      console_.CheckPoint(base + s);
+      console_.CheckPoint(location::PreviewStep(number, s));
       switch (item.steps[static_cast<std::size_t>(s)]) {
         case Step::ValuePair:
           SelectPair(Pair::Value);
@@ -90,10 +90,10 @@ void Program::RepaintPreview() {
           break;
       }
     }
-    console_.CheckPoint(base + 9);
+    console_.CheckPoint(location::PreviewOutput(number));
     console_.PrintLine(item.text);
   }
-  console_.CheckPoint(1170);
+  console_.CheckPoint(location::kPreviewEnd);
   SelectPair(Pair::Label);
 }
 

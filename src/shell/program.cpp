@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <tuple>
+#include "shell/locations.h"
 
 namespace shell {
 
@@ -11,26 +12,26 @@ Program::Program(platform::Machine& machine)
     : machine_(machine), console_(machine), windows_(machine, console_) {}
 
 void Program::StartUp() {
-  console_.CheckPoint(10);
+  console_.CheckPoint(location::kStartConsole);
   console_.Start();
-  console_.CheckPoint(20);
+  console_.CheckPoint(location::kFirstClear);
   console_.Cls();
-  console_.CheckPoint(30);
+  console_.CheckPoint(location::kSetSizes);
   windows_.Data().MaxWindows = windows::kMaxWindows;
   windows_.Data().SaveBufferSize = windows::kSaveBufferSize;
-  console_.CheckPoint(40);
+  console_.CheckPoint(location::kCreateTables);
   windows_.CreateTables();
-  console_.CheckPoint(50);
+  console_.CheckPoint(location::kLoadScheme);
   LoadColorScheme();
-  console_.CheckPoint(60);
+  console_.CheckPoint(location::kSelectValuePair);
   console_.SetColors(scheme_.ValueFg, scheme_.ValueBg);
-  console_.CheckPoint(61);
+  console_.CheckPoint(location::kClearInValuePair);
   console_.Cls();
-  console_.CheckPoint(70);
+  console_.CheckPoint(location::kBindKeys);
   console_.BindKey(TrapKey::F1, [this] { ChangeColors(); });
   console_.BindKey(TrapKey::F3, [this] { QuitNoSave(); });
   console_.BindKey(TrapKey::F10, [this] { QuitAndSave(); });
-  console_.CheckPoint(71);
+  console_.CheckPoint(location::kEnableKeys);
   console_.EnableKey(TrapKey::F1);
   console_.EnableKey(TrapKey::F3);
   console_.EnableKey(TrapKey::F10);
@@ -47,7 +48,7 @@ Outcome Program::Run() {
                                console_.Attribute(), console_.HandlerRuns());
       };
       const auto before = state();
-      console_.CheckPoint(80);
+      console_.CheckPoint(location::kRepaint);
       RepaintPreview();
       if (state() == before) machine_.WaitForEvent();
     }

@@ -1,30 +1,31 @@
 // F3 and F10: the two ways out.
 
 #include "shell/program.h"
+#include "shell/locations.h"
 
 namespace shell {
 
 void Program::QuitNoSave() {
-  console_.CheckPoint(3010);
+  console_.CheckPoint(location::kQuitSelectPair);
   console_.SetColors(kBrightWhite, kBlack);
-  console_.CheckPoint(3020);
+  console_.CheckPoint(location::kQuitClear);
   console_.Cls();
-  console_.CheckPoint(3030);
+  console_.CheckPoint(location::kQuitEnd);
   console_.End();
 }
 
 void Program::QuitAndSave() {
-  console_.CheckPoint(3110);
+  console_.CheckPoint(location::kSaveCloseFiles);
   console_.CloseAll();
-  console_.CheckPoint(3120);
+  console_.CheckPoint(location::kSaveScheme);
   SaveColorScheme();
-  console_.CheckPoint(3130);
+  console_.CheckPoint(location::kSavedClear);
   console_.Cls();
-  console_.CheckPoint(3140);
+  console_.CheckPoint(location::kSavedMessage);
   console_.PrintLine("Configuration File Updated");
-  console_.CheckPoint(3150);
+  console_.CheckPoint(location::kSavedClearAgain);
   console_.Cls();
-  console_.CheckPoint(3160);
+  console_.CheckPoint(location::kSavedEnd);
   console_.End();
 }
 

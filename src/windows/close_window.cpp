@@ -1,10 +1,11 @@
 #include "windows/window_stack.h"
+#include "windows/locations.h"
 
 namespace windows {
 
 void WindowStack::CloseWindow() {
   const int n = Count();
-  console_.CheckPoint(5510);
+  console_.CheckPoint(location::kCheckStack);
   if (n == 0) {
     console_.PrintLine("NO WINDOW TO REMOVE");
     return;
@@ -12,9 +13,9 @@ void WindowStack::CloseWindow() {
   const auto i = static_cast<std::size_t>(n);
   const Rect region = SavedRegion(data_.WinTop[i], data_.WinLeft[i], data_.WinHeight[i], data_.WinWidth[i],
                                   data_.WinShadow[i]);
-  console_.CheckPoint(5520);
+  console_.CheckPoint(location::kRestoreRegion);
   RestoreRegion(region, Index(data_.WinBufPos[i]));
-  console_.CheckPoint(5530);
+  console_.CheckPoint(location::kPopWindow);
   data_.WindowCount = static_cast<float>(n - 1);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "windows/window_stack.h"
+#include "windows/locations.h"
 
 namespace windows {
 
@@ -24,30 +25,30 @@ void WindowStack::DrawFrame(std::int16_t top, std::int16_t left, std::int16_t he
                             std::int16_t attribute, std::int16_t style) {
   if (height <= 2 || width <= 2) return;
   if (style < frame_style::kSingle || style > frame_style::kDoubleArrowCorner) {
-    console_.CheckPoint(5310);
+    console_.CheckPoint(location::kBlankRectangle);
     Fill(top, left, height, width, kBlank, attribute);
     return;
   }
   const auto& c = FrameChars[static_cast<std::size_t>(style - 1)];
   const int bottom = top + height - 1;
   const int right = left + width - 1;
-  console_.CheckPoint(5301);
+  console_.CheckPoint(location::FramePart(1));
   Text(top, left, One(c[0]), attribute);
-  console_.CheckPoint(5302);
+  console_.CheckPoint(location::FramePart(2));
   Fill(top, left + 1, 1, width - 2, c[1], attribute);
-  console_.CheckPoint(5303);
+  console_.CheckPoint(location::FramePart(3));
   Text(top, right, One(c[2]), attribute);
-  console_.CheckPoint(5304);
+  console_.CheckPoint(location::FramePart(4));
   Fill(top + 1, left, height - 2, 1, c[3], attribute);
-  console_.CheckPoint(5305);
+  console_.CheckPoint(location::FramePart(5));
   Fill(top + 1, right, height - 2, 1, c[4], attribute);
-  console_.CheckPoint(5306);
+  console_.CheckPoint(location::FramePart(6));
   Text(bottom, left, One(c[5]), attribute);
-  console_.CheckPoint(5307);
+  console_.CheckPoint(location::FramePart(7));
   Fill(bottom, left + 1, 1, width - 2, c[6], attribute);
-  console_.CheckPoint(5308);
+  console_.CheckPoint(location::FramePart(8));
   Text(bottom, right, One(c[7]), attribute);
-  console_.CheckPoint(5309);
+  console_.CheckPoint(location::FramePart(9));
   Fill(top + 1, left + 1, height - 2, width - 2, kBlank, attribute);
 }
 

@@ -3,15 +3,16 @@
 
 #include "console/numbers.h"
 #include "windows/window_stack.h"
+#include "windows/locations.h"
 
 namespace windows {
 
 void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                              std::int16_t attribute, std::int16_t frame, std::int16_t shadow,
                              std::int16_t explode) {
-  console_.CheckPoint(5010);
+  console_.CheckPoint(location::kSavedRegion);
   const Rect region = SavedRegion(top, left, height, width, shadow);
-  console_.CheckPoint(5020);
+  console_.CheckPoint(location::kRefusals);
   // Refused, rather than saved into cells that are not there: the stack is
   // full, the window has no cells, or its cells would run past SaveBuffer.
   const int n = Count() + 1;
@@ -26,12 +27,12 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
     return;
   }
   const std::int64_t size = 2 * cells;
-  console_.CheckPoint(5030);
+  console_.CheckPoint(location::kCountWindow);
   data_.WindowCount = static_cast<float>(n);
-  console_.CheckPoint(5040);
+  console_.CheckPoint(location::kNextSlice);
   const auto i = static_cast<std::size_t>(n);
   data_.WinBufPos[i + 1] = start + static_cast<float>(size) + 1;
-  console_.CheckPoint(5050);
+  console_.CheckPoint(location::kRecordWindow);
   data_.WinTop[i] = top;
   data_.WinLeft[i] = left;
   data_.WinHeight[i] = height;
@@ -39,26 +40,26 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   data_.WinAttr[i] = attribute;
   data_.WinFrame[i] = frame;
   data_.WinShadow[i] = shadow;
-  console_.CheckPoint(5060);
+  console_.CheckPoint(location::kSaveRegion);
   SaveRegion(region, Index(start));
-  console_.CheckPoint(5070);
+  console_.CheckPoint(location::kDrawWindow);
   if (explode == growth::kFromCentre) {
     for (const Rect& step : GrowthSteps(top, left, height, width)) {
-      console_.CheckPoint(5071);
+      console_.CheckPoint(location::kGrowthStep);
       DrawFrame(static_cast<std::int16_t>(step.top), static_cast<std::int16_t>(step.left),
                 static_cast<std::int16_t>(step.height), static_cast<std::int16_t>(step.width), attribute, frame);
     }
   } else {
     DrawFrame(top, left, height, width, attribute, frame);
   }
-  console_.CheckPoint(5080);
+  console_.CheckPoint(location::kShadow);
   if (shadow == shadow_side::kLeft) {
     Fill(top + 1, left - 2, height - 1, 2, kBlank, 0);
-    console_.CheckPoint(5081);
+    console_.CheckPoint(location::kShadowBottom);
     Fill(top + height, left - 2, 1, width, kBlank, 0);
   } else if (shadow == shadow_side::kRight) {
     Fill(top + 1, left + width, height - 1, 2, kBlank, 0);
-    console_.CheckPoint(5081);
+    console_.CheckPoint(location::kShadowBottom);
     Fill(top + height, left + 2, 1, width, kBlank, 0);
   }
 }

@@ -1,4 +1,5 @@
 #include "windows/window_stack.h"
+#include "windows/locations.h"
 
 namespace windows {
 
@@ -12,7 +13,7 @@ void WindowStack::TitleWindow(std::int16_t position, std::string_view title) {
   const std::int16_t attribute = data_.WinAttr[i];
   const int row = position <= 3 ? top : top + data_.WinHeight[i] - 1;
   const int len = static_cast<int>(title.size());
-  console_.CheckPoint(5410);
+  console_.CheckPoint(location::kTitle);
   switch (position) {
     case 1:
     case 4:

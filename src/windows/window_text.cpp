@@ -1,4 +1,5 @@
 #include "windows/window_stack.h"
+#include "windows/locations.h"
 
 namespace windows {
 
@@ -6,7 +7,7 @@ void WindowStack::PrintInWindow(std::int16_t line, std::string_view text) {
   const int n = Count();
   if (n < 1) return;
   const auto i = static_cast<std::size_t>(n);
-  console_.CheckPoint(5610);
+  console_.CheckPoint(location::kPrintInWindow);
   const int left = data_.WinLeft[i];
   CentredText(data_.WinTop[i] + line, left, left + data_.WinWidth[i], text, data_.WinAttr[i]);
 }
@@ -15,7 +16,7 @@ void WindowStack::PrintInWindowAt(std::int16_t row_offset, std::int16_t column_o
   const int n = Count();
   if (n < 1) return;
   const auto i = static_cast<std::size_t>(n);
-  console_.CheckPoint(5620);
+  console_.CheckPoint(location::kPrintInWindowAt);
   Text(data_.WinTop[i] + row_offset, data_.WinLeft[i] + column_offset, text, data_.WinAttr[i]);
 }
 
@@ -23,7 +24,7 @@ void WindowStack::ClearWindow() {
   const int n = Count();
   if (n < 1) return;
   const auto i = static_cast<std::size_t>(n);
-  console_.CheckPoint(5630);
+  console_.CheckPoint(location::kClearWindow);
   Fill(data_.WinTop[i] + 1, data_.WinLeft[i] + 1, data_.WinHeight[i] - 2, data_.WinWidth[i] - 2, 32,
        data_.WinAttr[i]);
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "support/screen_dump.h"
+#include "shell/locations.h"
 #include "support/test_machine.h"
 
 namespace shell {
@@ -150,7 +151,7 @@ TEST(ColorEntry, F1DuringTheEntryRunsItAgainAfterItCloses) {
 TEST(ColorEntry, F1InTheMiddleOfAPassLeavesTheItemsTextOnRow23) {
   // F1 after item 2's position step, before its last colour step and output.
   ProgramRun run;
-  run.backend.KeyAtLocation(1022, kF1);
+  run.backend.KeyAtLocation(location::PreviewStep(2, 2), kF1);
   run.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
   run.Run();
   ASSERT_FALSE(run.Ended());
@@ -160,11 +161,45 @@ TEST(ColorEntry, F1InTheMiddleOfAPassLeavesTheItemsTextOnRow23) {
   EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x27));
 
   ProgramRun late;  // after the last colour step: written in 15 on 0
-  late.backend.KeyAtLocation(1029, kF1);
+  late.backend.KeyAtLocation(location::PreviewOutput(2), kF1);
   late.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
   late.Run();
   EXPECT_EQ(late.Text(23, 1, 20), "John Doe            ");
   EXPECT_TRUE(late.AllAttr(23, 1, 20, 0x0F));
+}
+
+TEST(ColorEntry, F1AtAnyItemsOutputLeavesThatItemsTextOnRow23) {
+  // Every item of the preview, in its order: F1 serviced just before the
+  // item's output writes its text once at the entry's cursor, row 23, in 15
+  // on 0, and the next pass draws it in its place.
+  struct Item {
+    int row, column;
+    std::string text;
+  };
+  const std::string title = "\xDB\xB2\xB1\xB1\xB0\xB0 Vitacrafter Personal Data \xB0\xB0\xB1\xB1\xB2\xDB";
+  const Item items[] = {
+      {3, 22, title},
+      {6, 24, "John Doe            "},  {6, 5, "Name          : "},
+      {8, 24, "14 Pine Street                     "}, {8, 5, "Street        : "},
+      {10, 24, "Anywhere            "}, {10, 5, "City           : "},
+      {12, 24, "New York    "},         {12, 5, "State         : "},
+      {14, 24, "00001"},                {14, 5, "Zip Code      : "},
+      {16, 24, "353-555-4598"},         {16, 5, "Home Tel.     : "},
+      {18, 24, "555-555-0199"},         {18, 5, "Work Tel      : "},
+      {22, 3, "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save"},
+  };
+  for (int n = 1; n <= 16; ++n) {
+    const Item& item = items[n - 1];
+    const int last = static_cast<int>(item.text.size());
+    ProgramRun run;
+    run.backend.KeyAtLocation(location::PreviewOutput(n), kF1);
+    run.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << n;
+    EXPECT_EQ(run.Text(23, 1, last), item.text) << "item " << n;
+    EXPECT_TRUE(run.AllAttr(23, 1, last, 0x0F)) << "item " << n;
+    EXPECT_EQ(run.Text(item.row, item.column, item.column + last - 1), item.text) << "item " << n;
+  }
 }
 
 TEST(ColorEntry, TheChartGrowsOutOfItsCentreFrameByFrameOnTheDisplay) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "support/screen_dump.h"
+#include "shell/locations.h"
 #include "support/test_machine.h"
 
 namespace shell {
@@ -277,7 +278,7 @@ TEST(Program, ASignalDuringASaveWaitsForItAndTheProgramEndsAsF10Does) {
   // Before the save has begun, the signal ends the program and nothing is written.
   ProgramRun run("1,2,3,4,5,6");
   run.backend.KeyWhenWaiting(Key::Of(Code::F10));
-  run.backend.AtLocation(3110, [&] { run.backend.RaiseSignal(SIGTERM); });
+  run.backend.AtLocation(location::kSaveCloseFiles, [&] { run.backend.RaiseSignal(SIGTERM); });
   run.Run();
   ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.outcome->status, 128 + SIGTERM);
@@ -305,7 +306,7 @@ TEST(Program, SaveTimeErrorsSayTheFileCouldNotBeSaved) {
     run.folder.Write("colours.real", "1,2,3,4,5,6");
     ASSERT_EQ(::symlink("colours.real", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
     const std::string target = run.folder.Path() + "/colours.real";
-    run.backend.AtLocation(3110, [&] { c.change(target); });
+    run.backend.AtLocation(location::kSaveCloseFiles, [&] { c.change(target); });
     run.backend.KeyWhenWaiting(Key::Of(Code::F10));
     run.Run();
     ASSERT_TRUE(run.Ended()) << c.what;
