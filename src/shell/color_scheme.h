@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace shell {
 
 // The pair the status line, the entry and F3's screen are drawn in: bright
@@ -13,6 +15,8 @@ struct ColorScheme {
   float TitleFg = 0, TitleBg = 0, ValueFg = 0, ValueBg = 0, LabelFg = 0, LabelBg = 0;
 
   static constexpr int kValues = 6;
+  // The six values in their order.
+  std::array<float, kValues> Values() const { return {TitleFg, TitleBg, ValueFg, ValueBg, LabelFg, LabelBg}; }
   float& operator[](int i) { return const_cast<float&>(static_cast<const ColorScheme&>(*this)[i]); }
   const float& operator[](int i) const {
     switch (i) {

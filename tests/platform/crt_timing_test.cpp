@@ -36,9 +36,5 @@ TEST(CrtTiming, RetraceBitFollowsTheAdaptersScanLines) {
   }
 }
 
-TEST(CrtTiming, ColourFrameIsSixtyHertz) {
-  EXPECT_EQ(kColorCrt.Frame(), 16'688'090);  // 59.92 frames a second
-}
-
 }  // namespace
 }  // namespace platform

@@ -20,7 +20,6 @@ constexpr const char* kPrompt = "   Enter six color values seperated by comma's 
 constexpr const char* kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
 
 using Values = std::array<float, 6>;
-Values Of(const ColorScheme& s) { return {s.TitleFg, s.TitleBg, s.ValueFg, s.ValueBg, s.LabelFg, s.LabelBg}; }
 
 // A program that has shown the preview, then gets F1.
 struct EntryRun : ProgramRun {
@@ -49,7 +48,7 @@ TEST(ColorEntry, TypedValuesGoIntoTheSchemeAndThePreviewTakesThem) {
   run.backend.TypeWhenWaiting("0,15,15,0,15,0\r");
   run.Run();
   ASSERT_FALSE(run.Ended());
-  EXPECT_EQ(Of(run.program.Scheme()), (Values{0, 15, 15, 0, 15, 0}));
+  EXPECT_EQ(run.program.Scheme().Values(), (Values{0, 15, 15, 0, 15, 0}));
   EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
   testing_support::ExpectGoldenScreen(run, "after_entry");
   EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x70));  // title black on white
@@ -78,7 +77,7 @@ TEST(ColorEntry, TheLineIsScannedIntoSixValues) {
     run.backend.TypeWhenWaiting(c.typed);
     run.Run();
     ASSERT_FALSE(run.Ended()) << c.typed;
-    EXPECT_EQ(Of(run.program.Scheme()), c.values) << c.typed;
+    EXPECT_EQ(run.program.Scheme().Values(), c.values) << c.typed;
   }
 }
 
@@ -97,13 +96,13 @@ TEST(ColorEntry, KeysTypedDuringThePreviewStartTheLine) {
   run.backend.KeyWhenWaiting(kF1);
   run.backend.TypeWhenWaiting("5,1,14,1\r");
   run.Run();
-  EXPECT_EQ(Of(run.program.Scheme()), (Values{7, 1, 15, 1, 14, 1}));
+  EXPECT_EQ(run.program.Scheme().Values(), (Values{7, 1, 15, 1, 14, 1}));
 
   ProgramRun early;  // an Enter among them ends the line at once
   early.backend.TypeWhenWaiting("3,4\r9");
   early.backend.KeyWhenWaiting(kF1);
   early.Run();
-  EXPECT_EQ(Of(early.program.Scheme()), (Values{3, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(early.program.Scheme().Values(), (Values{3, 4, 0, 0, 0, 0}));
   EXPECT_EQ(early.program.Console().BufferedKeys(), 1u);  // the 9 waits for the next entry
 }
 
@@ -141,31 +140,35 @@ TEST(ColorEntry, F1DuringTheEntryRunsItAgainAfterItCloses) {
   run.backend.TypeWhenWaiting("1,2,3,4,5,6\r");
   run.Run();
   ASSERT_FALSE(run.Ended());
-  EXPECT_EQ(Of(run.program.Scheme()), (Values{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(run.program.Scheme().Values(), (Values{1, 2, 3, 4, 5, 6}));
   // The second entry has opened its window and waits for its line.
   EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
   EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
   EXPECT_EQ(run.Text(4, 12, 17), "Colors");
 }
 
-TEST(ColorEntry, F1InTheMiddleOfAPassLeavesTheItemsTextOnRow23) {
-  // F1 after item 2's position step, before its last colour step and output.
-  ProgramRun run;
-  run.backend.KeyAtLocation(location::PreviewStep(2, 2), kF1);
-  run.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
-  run.Run();
-  ASSERT_FALSE(run.Ended());
-  EXPECT_EQ(run.Text(23, 1, 20), "John Doe            ");
-  EXPECT_TRUE(run.AllAttr(23, 1, 20, 0x1F));  // in its own pair: a colour step was still to come
-  EXPECT_EQ(run.Text(6, 24, 43), "John Doe            ");
-  EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x27));
-
-  ProgramRun late;  // after the last colour step: written in 15 on 0
-  late.backend.KeyAtLocation(location::PreviewOutput(2), kF1);
-  late.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
-  late.Run();
-  EXPECT_EQ(late.Text(23, 1, 20), "John Doe            ");
-  EXPECT_TRUE(late.AllAttr(23, 1, 20, 0x0F));
+TEST(ColorEntry, F1InTheMiddleOfAnItemWritesItsTextInThePairStillToCome) {
+  // Item 2 (the name's value): value pair, position, value pair, output.
+  struct Case {
+    int location;
+    std::uint8_t attribute;  // on row 23
+    const char* why;
+  };
+  const Case cases[] = {
+      {location::PreviewStep(2, 2), 0x1F, "a colour step of the item was still to come: its own pair"},
+      {location::PreviewOutput(2), 0x0F, "after its last colour step: the entry's 15 on 0"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run;
+    run.backend.KeyAtLocation(c.location, kF1);
+    run.backend.TypeWhenWaiting("7,2,15,1,14,1\r");
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << c.why;
+    EXPECT_EQ(run.Text(23, 1, 20), "John Doe            ") << c.why;
+    EXPECT_TRUE(run.AllAttr(23, 1, 20, c.attribute)) << c.why;
+    EXPECT_EQ(run.Text(6, 24, 43), "John Doe            ") << c.why;
+    EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x27)) << c.why;
+  }
 }
 
 TEST(ColorEntry, F1AtAnyItemsOutputLeavesThatItemsTextOnRow23) {
@@ -247,7 +250,7 @@ TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
     run.backend.TypeWhenWaiting(std::string(typed) + "\r");
     run.Run();
     ASSERT_FALSE(run.Ended()) << typed;
-    EXPECT_EQ(Of(run.program.Scheme()), (Values{7, 1, 15, 1, 14, 1})) << typed;
+    EXPECT_EQ(run.program.Scheme().Values(), (Values{7, 1, 15, 1, 14, 1})) << typed;
     EXPECT_EQ(run.program.Windows().Data().WindowCount, 1) << typed;  // still open
     EXPECT_EQ(run.Text(24, 10, 76), "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.") << typed;
     EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
@@ -257,7 +260,7 @@ TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
   EntryRun run;  // then a good line is taken and the message goes
   run.backend.TypeWhenWaiting("7,16,15,1,14,1\r31,15.4,0,0,0,0\r");
   run.Run();
-  EXPECT_EQ(Of(run.program.Scheme()), (Values{31, 15.4f, 0, 0, 0, 0}));
+  EXPECT_EQ(run.program.Scheme().Values(), (Values{31, 15.4f, 0, 0, 0, 0}));
   EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
   EXPECT_EQ(run.Text(24), std::string(80, ' '));
 }
@@ -309,7 +312,7 @@ TEST(ColorEntry, KeysTypedWhileTheProgramStartsWaitForTheLine) {
   run.backend.KeyWhenWaiting(kF1);
   run.backend.TypeWhenWaiting(",4,5,6,7,0\r");
   run.Run();
-  EXPECT_EQ(Of(run.program.Scheme()), (Values{3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(run.program.Scheme().Values(), (Values{3, 4, 5, 6, 7, 0}));
 }
 
 }  // namespace

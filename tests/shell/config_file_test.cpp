@@ -77,8 +77,7 @@ TEST(ConfigFile, ReadingRules) {
       run.program.Console().Start();
       run.program.LoadColorScheme();
       EXPECT_EQ(c.error, 0) << c.what;
-      const ColorScheme& s = run.program.Scheme();
-      EXPECT_EQ((Values{s.TitleFg, s.TitleBg, s.ValueFg, s.ValueBg, s.LabelFg, s.LabelBg}), c.values) << c.what;
+      EXPECT_EQ(run.program.Scheme().Values(), c.values) << c.what;
     } catch (const console::RuntimeError& error) {
       EXPECT_EQ(error.code, c.error) << c.what;
     }

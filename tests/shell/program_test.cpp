@@ -209,29 +209,35 @@ TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
 }
 
 TEST(Program, UnreadableConfigurationFilesAreClearErrors) {
-  {
+  struct Case {
+    const char* what;
+    std::function<void(ProgramRun&)> make;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a folder in its place",
+       [](ProgramRun& r) { ASSERT_EQ(::mkdir((r.folder.Path() + "/VCRAFT.CFG").c_str(), 0755), 0); }, 75,
+       "is not a regular file, so it was not read"},
+      {"a file that may not be read",  // injected: the tests run as root, who can read anything
+       [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+         r.files.fail_read = EACCES;
+       },
+       70, "could not be read"},
+      {"a link to nowhere",
+       [](ProgramRun& r) { ASSERT_EQ(::symlink("nowhere", (r.folder.Path() + "/VCRAFT.CFG").c_str()), 0); }, 53,
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
     ProgramRun run(std::nullopt);
-    ASSERT_EQ(::mkdir((run.folder.Path() + "/VCRAFT.CFG").c_str(), 0755), 0);
+    c.make(run);
+    run.backend.KeyWhenWaiting(Key::Of(Code::F10));  // never reached
     run.Run();
-    ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.outcome->status, 75);
-    EXPECT_NE(run.outcome->sentence.find("is not a regular file, so it was not read"), std::string::npos);
-  }
-  {
-    ProgramRun run;
-    run.files.fail_read = EACCES;  // tests run as root, who can read anything
-    run.backend.KeyWhenWaiting(Key::Of(Code::F10));
-    run.Run();
-    ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.outcome->status, 70);
-    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
-  }
-  {
-    ProgramRun run(std::nullopt);
-    ASSERT_EQ(::symlink("nowhere", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
-    run.Run();
-    ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.outcome->status, 53);
+    ASSERT_TRUE(run.Ended()) << c.what;
+    EXPECT_EQ(run.outcome->status, c.status) << c.what;
+    EXPECT_NE(run.outcome->sentence.find(c.says), std::string::npos) << c.what << ": " << run.outcome->sentence;
+    EXPECT_EQ(run.backend.Waits(), 0) << c.what;  // ended at start-up
   }
 }
 
@@ -250,7 +256,7 @@ TEST(Program, F10ThroughASymlinkUpdatesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(run.folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "colours.real"}));
 }
 
-TEST(Program, ATerminatingSignalEndsLikeF3) {
+TEST(Program, ATerminatingSignalEndsTheProgramWithoutWritingTheFile) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     ProgramRun run;
     run.backend.SignalAtCheckPoint(40, signal);

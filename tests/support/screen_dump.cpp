@@ -22,6 +22,75 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<char32_t> CodePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+// The cells a dump stands for: the glyph and the attribute of each, row by row.
+struct Cells {
+  std::vector<char32_t> glyphs;
+  std::vector<int> attributes;
+};
+
+Cells Parse(const std::string& dump) {
+  Cells cells;
+  const auto lines = Lines(dump);
+  for (std::size_t row = 0; row < 25 && row < lines.size(); ++row) {
+    auto glyphs = CodePoints(lines[row]);
+    glyphs.resize(82, U'?');
+    cells.glyphs.insert(cells.glyphs.end(), glyphs.begin() + 1, glyphs.begin() + 81);
+  }
+  for (std::size_t row = 25; row < 50 && row < lines.size(); ++row) {
+    std::istringstream runs(lines[row].substr(std::min<std::size_t>(3, lines[row].size())));
+    std::vector<int> attributes;
+    for (std::string run; runs >> run;) {
+      const auto star = run.find('*');
+      if (star == std::string::npos) break;
+      attributes.insert(attributes.end(), static_cast<std::size_t>(std::stoi(run.substr(star + 1))),
+                        std::stoi(run.substr(0, star), nullptr, 16));
+    }
+    attributes.resize(80, -1);
+    cells.attributes.insert(cells.attributes.end(), attributes.begin(), attributes.end());
+  }
+  return cells;
+}
+
+std::string Shown(char32_t glyph, int attribute) {
+  std::string text = "'";
+  AppendUtf8(text, glyph);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "' %02X", attribute & 0xFF);
+  return text + hex;
+}
+
+// Row, column, expected and got, for each cell that differs (the first 20).
+std::string CellDiff(const std::string& expected, const std::string& actual) {
+  const Cells want = Parse(expected), got = Parse(actual);
+  std::ostringstream report;
+  int differing = 0;
+  for (std::size_t i = 0; i < std::min(want.glyphs.size(), got.glyphs.size()); ++i) {
+    const bool same = want.glyphs[i] == got.glyphs[i] &&
+                      (i >= want.attributes.size() || i >= got.attributes.size() || want.attributes[i] == got.attributes[i]);
+    if (same) continue;
+    if (++differing <= 20) {
+      report << "  row " << i / 80 + 1 << ", column " << i % 80 + 1 << ": expected "
+             << Shown(want.glyphs[i], i < want.attributes.size() ? want.attributes[i] : -1) << ", got "
+             << Shown(got.glyphs[i], i < got.attributes.size() ? got.attributes[i] : -1) << "\n";
+    }
+  }
+  if (differing > 20) report << "  ... and " << differing - 20 << " more cells\n";
+  return report.str();
+}
+
 }  // namespace
 
 std::string DumpScreen(TestMachine& m) {
@@ -57,7 +126,9 @@ void ExpectGoldenScreen(TestMachine& m, const std::string& name) {
   const std::string path = std::string(VCRAFT_GOLDEN_DIR) + "/" + name + ".txt";
   const std::string actual = DumpScreen(m);
   if (std::getenv("VCRAFT_UPDATE_GOLDEN") != nullptr) {
+    // Writing the expected screen proves nothing: the run says so and fails.
     std::ofstream(path, std::ios::binary) << actual;
+    ADD_FAILURE() << "wrote " << path << " anew; look at it, then run the tests without VCRAFT_UPDATE_GOLDEN";
     return;
   }
   std::ifstream in(path, std::ios::binary);
@@ -66,16 +137,16 @@ void ExpectGoldenScreen(TestMachine& m, const std::string& name) {
   expected_text << in.rdbuf();
   const std::string expected = expected_text.str();
   if (expected == actual) return;
-  std::ofstream(path + ".actual", std::ios::binary) << actual;
+  const std::string actual_path = std::string(VCRAFT_ACTUAL_DIR) + "/" + name + ".actual";
+  std::ofstream(actual_path, std::ios::binary) << actual;
   const auto want = Lines(expected);
   const auto got = Lines(actual);
-  std::ostringstream report;
-  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-    const std::string w = i < want.size() ? want[i] : "";
-    const std::string g = i < got.size() ? got[i] : "";
-    if (w != g) report << "line " << i + 1 << "\n  expected: " << w << "\n  actual:   " << g << "\n";
+  std::string cursor;
+  if (want.size() > 50 && got.size() > 50 && want[50] != got[50]) {
+    cursor = "  " + want[50] + " expected, " + got[50] + " got\n";
   }
-  ADD_FAILURE() << "screen differs from " << path << " (actual written beside it)\n" << report.str();
+  ADD_FAILURE() << "screen differs from " << path << " (the actual one is " << actual_path << ")\n"
+                << CellDiff(expected, actual) << cursor;
 }
 
 }  // namespace testing_support

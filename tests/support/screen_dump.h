@@ -1,6 +1,7 @@
 #pragma once
 // Golden screens as text: 25 rows of glyphs, 25 rows of attribute runs, then
-// the cursor. Set VCRAFT_UPDATE_GOLDEN=1 to write the expected files anew.
+// the cursor. VCRAFT_UPDATE_GOLDEN=1 writes the expected files anew, and fails
+// the run so that it can never pass by writing what it checks.
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace testing_support {
 
 std::string DumpScreen(TestMachine& machine);
 // Compares with tests/golden/<name>.txt; on a mismatch writes <name>.actual
-// beside it and names the rows that differ.
+// into the build folder and names the cells that differ.
 void ExpectGoldenScreen(TestMachine& machine, const std::string& name);
 
 }  // namespace testing_support
