@@ -170,8 +170,14 @@ void Console::EnableKey(TrapKey key) { traps_[TrapIndex(key)].enabled = true; }
 
 void Console::TakeKeys() {
   arrived_.clear();
-  machine_.PollKeyboard(arrived_);
-  for (platform::Key key : arrived_) {
+  machine_.PollEvents(arrived_);
+  for (const platform::Event& event : arrived_) {
+    if (event.kind == platform::Event::Kind::End) {
+      if (end_signal_ == 0) end_signal_ = event.signal;
+      continue;
+    }
+    if (event.kind != platform::Event::Kind::Key) continue;  // a resize: the display's own affair
+    const platform::Key key = event.key;
     if (auto trap = TrapFor(key)) {
       traps_[TrapIndex(*trap)].pending = true;
     } else if (buffer_.size() < kKeyboardBufferSize) {
@@ -182,7 +188,7 @@ void Console::TakeKeys() {
 
 void Console::CheckSignal() const {
   if (saved_) return;
-  if (const int signal = machine_.PendingSignal()) throw ProgramEnd{128 + signal, signal};
+  if (end_signal_ != 0) throw ProgramEnd{128 + end_signal_, end_signal_};
 }
 
 void Console::CheckPoint(int location) {
@@ -352,7 +358,10 @@ void Console::OpenInput(std::string_view name) {
   // A long file is read a chunk at a time, and a request to end is taken
   // between chunks.
   input_.emplace([file = input_file_.get()](char* buffer, std::size_t size) { return file->Read(buffer, size); },
-                 [this] { CheckSignal(); });
+                 [this] {
+                   TakeKeys();
+                   CheckSignal();
+                 });
 }
 
 void Console::OpenOutput(std::string_view name) {

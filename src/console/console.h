@@ -124,7 +124,8 @@ class Console {
   bool cursor_visible_ = false;
   std::array<Trap, 3> traps_{};
   std::deque<platform::Key> buffer_;
-  std::vector<platform::Key> arrived_;
+  std::vector<platform::Event> arrived_;
+  int end_signal_ = 0;  // a request to end has come, by this signal
   int location_ = 0;
   int handler_runs_ = 0;
 

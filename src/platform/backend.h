@@ -23,20 +23,28 @@ struct ScreenImage {
   bool cursor_visible = false;
 };
 
+// What can happen to the program from outside: a key, a request to end
+// (Ctrl-C, SIGTERM, SIGHUP, or the terminal gone), or a new size of the
+// terminal, which the display has already taken care of.
+struct Event {
+  enum class Kind : std::uint8_t { Key, End, Resize };
+  Kind kind = Kind::Key;
+  Key key{};
+  std::uint8_t signal = 0;  // for End: the signal that asked for it
+
+  static Event OfKey(Key k) { return {Kind::Key, k, 0}; }
+  static Event EndBy(int signal) { return {Kind::End, {}, static_cast<std::uint8_t>(signal)}; }
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual Clock& GetClock() = 0;
-  // Appends the keys that have arrived; never blocks.
-  virtual void PollKeys(std::vector<Key>& out) = 0;
-  // Blocks until a key, a resize or a signal may have arrived.
-  virtual void WaitForEvent() = 0;
+  // Appends what has happened since the last call; never blocks.
+  virtual void Poll(std::vector<Event>& out) = 0;
+  // Blocks until an event may have happened.
+  virtual void Wait() = 0;
   virtual void Present(const ScreenImage& image) = 0;
-  // A terminating signal that asked the program to end (0: none).
-  virtual int PendingSignal() = 0;
-  // Told at every check point, with the running count of them and the
-  // statement that follows.
-  virtual void OnCheckPoint(std::uint64_t /*count*/, int /*location*/) {}
 };
 
 }  // namespace platform

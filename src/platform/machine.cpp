@@ -20,18 +20,18 @@ std::uint8_t Machine::ReadPort(std::uint16_t port) {
   return static_cast<std::uint8_t>(0xF0 | (bit ? 1 : 0));
 }
 
-void Machine::PollKeyboard(std::vector<Key>& out) {
-  if (interrupts_enabled_) backend_.PollKeys(out);
+void Machine::PollEvents(std::vector<Event>& out) {
+  if (interrupts_enabled_) backend_.Poll(out);
 }
 
 void Machine::WaitForEvent() {
   RefreshNow();
-  backend_.WaitForEvent();
+  backend_.Wait();
 }
 
 void Machine::CheckPoint(int location) {
   ++check_points_;
-  backend_.OnCheckPoint(check_points_, location);
+  if (observer_ != nullptr) observer_->OnCheckPoint(check_points_, location);
   RefreshIfDue();
 }
 

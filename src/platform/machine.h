@@ -25,6 +25,14 @@ struct VideoMode {
   std::uint8_t columns = 80;
 };
 
+// Told at every check point, with the running count of them and the
+// statement that follows: the tests' scripts keep time by it.
+class CheckPointObserver {
+ public:
+  virtual ~CheckPointObserver() = default;
+  virtual void OnCheckPoint(std::uint64_t count, int location) = 0;
+};
+
 class Machine {
  public:
   // The first frame is shown once the program waits or a frame has passed, so
@@ -54,12 +62,12 @@ class Machine {
   void EnableInterrupts() { interrupts_enabled_ = true; }
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
-  // Keys that have arrived; none while interrupts are off.
-  void PollKeyboard(std::vector<Key>& out);
+  // What has happened; nothing while interrupts are off.
+  void PollEvents(std::vector<Event>& out);
   // Shows the screen, then blocks until something may have happened.
   void WaitForEvent();
-  int PendingSignal() { return backend_.PendingSignal(); }
   void CheckPoint(int location);
+  void Observe(CheckPointObserver* observer) { observer_ = observer; }
 
   // The hardware cursor, 1-based.
   void SetCursor(int row, int column, bool visible);
@@ -88,6 +96,7 @@ class Machine {
   mutable std::uint64_t bios_queries_ = 0;
   bool interrupts_enabled_ = true;
   std::uint64_t check_points_ = 0;
+  CheckPointObserver* observer_ = nullptr;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool cursor_visible_ = false;

@@ -64,6 +64,8 @@ struct TestMachine {
   FaultyFileSystem files{folder.Path()};
   platform::Machine machine{backend, files};
 
+  TestMachine() { machine.Observe(&backend); }
+
   std::uint8_t Char(int row, int column) { return Cell(row, column, 0); }
   std::uint8_t Attr(int row, int column) { return Cell(row, column, 1); }
   // The characters of columns first..last of a row, as raw bytes.

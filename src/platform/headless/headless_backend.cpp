@@ -47,12 +47,16 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
   for (const auto& action : actions) action();
 }
 
-void HeadlessBackend::PollKeys(std::vector<Key>& out) {
-  out.insert(out.end(), arrived_.begin(), arrived_.end());
+void HeadlessBackend::Poll(std::vector<Event>& out) {
+  for (const Key key : arrived_) out.push_back(Event::OfKey(key));
   arrived_.clear();
+  if (signal_ != 0 && !signal_told_) {
+    out.push_back(Event::EndBy(signal_));
+    signal_told_ = true;
+  }
 }
 
-void HeadlessBackend::WaitForEvent() {
+void HeadlessBackend::Wait() {
   ++waits_;
   if (!arrived_.empty() || signal_ != 0) return;
   if (when_waiting_.empty()) throw ScriptExhausted{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/machine.h"
 #include "platform/headless/fake_clock.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace platform {
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptExhausted {};
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public CheckPointObserver {
  public:
   // The key arrives at the given check point (counted from 1 since start).
   void KeyAtCheckPoint(std::uint64_t check_point, Key key);
@@ -36,10 +37,10 @@ class HeadlessBackend : public Backend {
 
   Clock& GetClock() override { return clock_; }
   FakeClock& Fake() { return clock_; }
-  void PollKeys(std::vector<Key>& out) override;
-  void WaitForEvent() override;
+  void Poll(std::vector<Event>& out) override;
+  void Wait() override;
   void Present(const ScreenImage& image) override;
-  int PendingSignal() override { return signal_; }
+  // Keeps the scripts' time: the machine tells it of every check point.
   void OnCheckPoint(std::uint64_t count, int location) override;
 
   // What the display showed last, and how often it was shown.
@@ -63,6 +64,7 @@ class HeadlessBackend : public Backend {
   std::deque<Key> when_waiting_;
   std::deque<Key> arrived_;
   int signal_ = 0;
+  bool signal_told_ = false;
   std::array<std::uint8_t, kScreenBytes> shown_{};
   int presents_ = 0;
   bool keep_frames_ = false;

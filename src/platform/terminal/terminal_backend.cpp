@@ -320,12 +320,11 @@ short TerminalBackend::PairFor(int foreground, int background) const {
   return static_cast<short>(index < COLOR_WHITE ? index + 1 : index);
 }
 
-int TerminalBackend::PendingSignal() { return g_signals.end_signal; }
 
 void TerminalBackend::ReadInput(std::vector<Key>& out) {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
   char buffer[4096];
-  for (int reads = 0; reads < 16; ++reads) {
+  for (int reads = 0; reads < 4; ++reads) {
     pollfd fd{in_fd_, POLLIN, 0};
     if (::poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
     const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
@@ -341,10 +340,17 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
   if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
 
-void TerminalBackend::PollKeys(std::vector<Key>& out) {
+void TerminalBackend::Poll(std::vector<Event>& out) {
   // Called at every check point: the wake-up pipe is drained only before a
   // blocking wait, a resize is taken here.
-  if (g_signals.resized) TakeWakeups();
+  if (g_signals.resized) {
+    TakeWakeups();
+    out.push_back({Event::Kind::Resize, {}, 0});
+  }
+  if (g_signals.end_signal != 0 && !end_told_) {
+    out.push_back(Event::EndBy(g_signals.end_signal));
+    end_told_ = true;
+  }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
   // file has one a record): the terminal is asked at most once a millisecond,
   // and at once after a wait.
@@ -357,7 +363,9 @@ void TerminalBackend::PollKeys(std::vector<Key>& out) {
   // While the screen is too small to show, keys wait in the terminal: none
   // may act unseen.
   if (too_small_) return;
-  ReadInput(out);
+  keys_.clear();
+  ReadInput(keys_);
+  for (const Key key : keys_) out.push_back(Event::OfKey(key));
 }
 
 void TerminalBackend::TakeWakeups() {
@@ -374,7 +382,7 @@ void TerminalBackend::TakeWakeups() {
   }
 }
 
-void TerminalBackend::WaitForEvent() {
+void TerminalBackend::Wait() {
   TakeWakeups();
   if (g_signals.end_signal != 0) return;
   // The wake-up pipe first: a signal or a resize. The terminal's input only

@@ -53,10 +53,9 @@ class TerminalBackend : public Backend {
   bool HasColors() const { return colors_ > 0; }
 
   Clock& GetClock() override { return clock_; }
-  void PollKeys(std::vector<Key>& out) override;
-  void WaitForEvent() override;
+  void Poll(std::vector<Event>& out) override;
+  void Wait() override;
   void Present(const ScreenImage& image) override;
-  int PendingSignal() override;
 
  private:
   void ReadInput(std::vector<Key>& out);
@@ -73,6 +72,8 @@ class TerminalBackend : public Backend {
   Nanos last_input_ = 0;
   Nanos last_poll_ = 0;
   bool poll_due_ = true;
+  bool end_told_ = false;
+  std::vector<Key> keys_;  // decoded, on their way out as events
   bool utf8_ = true;
   int colors_ = 0;
   bool too_small_ = false;
