@@ -28,7 +28,7 @@ struct Bench {
 };
 
 void StartConsoleAndTables(shell::Program& program) {
-  program.Console().Start();
+  program.Services().Start();
   program.Windows().Data().MaxWindows = windows::kMaxWindows;
   program.Windows().Data().SaveBufferSize = windows::kSaveBufferSize;
   program.Windows().CreateTables();

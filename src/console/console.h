@@ -87,7 +87,7 @@ class Console {
 
   [[noreturn]] void Fail(int code, std::string sentence) const;
 
-  // For tests and the idle test.
+  // Where the cursor is and what is selected: the idle check compares them.
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
   std::uint8_t Attribute() const { return attribute_; }

@@ -36,7 +36,7 @@ class Program {
   // Saves `scheme` as F10 does.
   Outcome SetScheme(const ColorScheme& scheme);
 
-  console::Console& Console() { return console_; }
+  console::Console& Services() { return console_; }  // the console it runs on
   windows::WindowStack& Windows() { return windows_; }
   ColorScheme& Scheme() { return scheme_; }
 

@@ -63,7 +63,8 @@ inline int CentredColumn(std::int16_t left, std::int16_t right, std::size_t leng
 
 // The rectangle walk shared by QFILL, QATTR, QSAVE and QREST: rows 160 bytes
 // apart, interrupts off while a row is handled, a retrace wait before each
-// cell. `visit(address)` makes the access; returning false stops the walk.
+// cell. `visit(memory, address)` makes the access in the adapter's segment;
+// returning false stops the walk.
 template <typename Visit>
 void ForEachCell(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
                  std::int16_t width, Visit visit) {

@@ -103,7 +103,7 @@ TEST(ColorEntry, KeysTypedDuringThePreviewStartTheLine) {
   early.backend.KeyWhenWaiting(kF1);
   early.Run();
   EXPECT_EQ(early.program.Scheme().Values(), (Values{3, 4, 0, 0, 0, 0}));
-  EXPECT_EQ(early.program.Console().BufferedKeys(), 1u);  // the 9 waits for the next entry
+  EXPECT_EQ(early.program.Services().BufferedKeys(), 1u);  // the 9 waits for the next entry
 }
 
 TEST(ColorEntry, F10DuringTheEntrySavesTheTypedValuesWhenEnterEndsTheLine) {

@@ -74,7 +74,7 @@ TEST(ConfigFile, ReadingRules) {
     }
     testing_support::ProgramRun run(c.contents);
     try {
-      run.program.Console().Start();
+      run.program.Services().Start();
       run.program.LoadColorScheme();
       EXPECT_EQ(c.error, 0) << c.what;
       EXPECT_EQ(run.program.Scheme().Values(), c.values) << c.what;

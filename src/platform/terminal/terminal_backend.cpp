@@ -31,6 +31,9 @@ namespace platform {
 
 namespace {
 
+// The notice of a terminal too small, at start and while running.
+constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25.";
+
 // How long the terminal must be quiet after a lone ESC before it is the Esc
 // key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
 constexpr Nanos kEscapeWait = 25'000'000;
@@ -188,7 +191,7 @@ std::optional<std::string> TerminalBackend::Unusable() {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
       (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
     return "this terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-           "; vcraft-colors needs at least 80 x 25.";
+           "; " + kTooSmall;
   }
   return std::nullopt;
 }
@@ -427,7 +430,7 @@ void TerminalBackend::Redraw(bool everything) {
     if (!too_small_) {
       too_small_ = true;
       erase();
-      mvaddstr(0, 0, "vcraft-colors needs at least 80 x 25.");
+      mvaddstr(0, 0, kTooSmall);
       mvaddstr(1, 0, "Make the terminal larger to go on.");
     }
     curs_set(0);
