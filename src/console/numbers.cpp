@@ -62,15 +62,9 @@ bool NumberText::Add(char c) {
       if (sign) {
         negative_ = c == '-';
         state_ = State::Sign;
-      } else if (digit) {
-        Digit(c, false);
-        state_ = State::Integer;
-      } else if (c == '.') {
-        state_ = State::Fraction;
-      } else {
-        state_ = State::Done;
+        break;
       }
-      break;
+      [[fallthrough]];  // the rest as after a sign
     case State::Sign:
       if (digit) {
         Digit(c, false);
