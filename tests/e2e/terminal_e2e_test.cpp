@@ -227,21 +227,30 @@ TEST_F(E2eTest, MissingFileIsError53OnStderrWithItsExitStatus) {
 }
 
 TEST_F(E2eTest, ModifiedFunctionKeysAreTrapped) {
-  StartWith();
-  terminal.Send("\x1b[1;2P");  // Shift-F1
-  ASSERT_TRUE(terminal.WaitForText(kPromptStart));
-  terminal.Send("\x1b[21;5~");  // Ctrl-F10: held until the line ends
-  Type("1,2,3,4,5,6");
-  terminal.Send("\r");
-  EXPECT_EQ(terminal.Wait(), 0);
-  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
-
-  testing_support::TempFolder here;
-  PtyTerminal t;
-  ASSERT_TRUE(Launch(t, here, "7,1,15,1,14,1\r\n"));
-  t.Send("\x1b[1;3R");  // Alt-F3, not a cursor report
-  EXPECT_EQ(t.Wait(), 0);
-  EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // sent one after the other; "" waits for the prompt
+    std::string file_after;
+  };
+  const Case cases[] = {
+      // Shift-F1 opens the entry; Ctrl-F10 is held until the line ends, then saves it.
+      {"Shift-F1, Ctrl-F10", {"\x1b[1;2P", "", "\x1b[21;5~", "1", ",", "2", ",3,4,5,6", "\r"}, "1,2,3,4,5,6\r\n"},
+      {"Alt-F3, not a cursor report", {"\x1b[1;3R"}, "7,1,15,1,14,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder here;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, here, "7,1,15,1,14,1\r\n")) << c.what;
+    for (const std::string& key : c.keys) {
+      if (key.empty()) {
+        ASSERT_TRUE(t.WaitForText(kPromptStart)) << c.what;
+      } else {
+        t.Send(key);
+      }
+    }
+    EXPECT_EQ(t.Wait(), 0) << c.what;
+    EXPECT_EQ(here.Read("VCRAFT.CFG"), c.file_after) << c.what;
+  }
 }
 
 TEST_F(E2eTest, F3InTheFormsOfCommonTerminalsEndsTheProgram) {
