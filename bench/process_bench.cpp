@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
   Common ours, peer;
-  std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu;
+  std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu, echo_ms;
   for (int run = 0; run < runs; ++run) {
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
@@ -151,7 +151,15 @@ int main(int argc, char** argv) {
     open_cpu.push_back(CpuSeconds(pid) - cpu_before_open);
     open_frames.push_back(frames);
     t.Settle(100ms);
-    for (char c : std::string("0,15,15,0,15,0")) t.Send(std::string(1, c));
+    // Each typed key, to its echo on the screen.
+    std::string typed;
+    for (char c : std::string("0,15,15,0,15,0")) {
+      typed += c;
+      const auto sent = Clock::now();
+      t.Send(std::string(1, c));
+      while (t.Row(22).find("(0-15) " + typed) == std::string::npos && Clock::now() - sent < 1s) t.Settle(1ms, 1ms);
+      echo_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
     t.Settle(100ms);
     const double cpu_before_enter = CpuSeconds(pid);
     const auto entered = Clock::now();
@@ -179,6 +187,8 @@ int main(int argc, char** argv) {
   std::printf("F1 to complete chart window     %8.2f ms   (%0.f frames on the way), %.4f CPU s\n", Median(open_ms),
               Median(open_frames), Median(open_cpu));
   std::printf("Enter to preview in new colours %8.2f ms, %.4f CPU s\n", Median(enter_ms), Median(enter_cpu));
+  std::printf("a typed key to its echo         %8.3f ms (the slowest %.3f)\n", Median(echo_ms),
+              *std::max_element(echo_ms.begin(), echo_ms.end()));
   std::printf("beside the peer (dialog --msgbox):  vcraft-colors      dialog\n");
   SideBySide("first complete frame", Median(ours.first_frame_ms), Median(peer.first_frame_ms), "ms");
   SideBySide("bytes of the first frame", Median(ours.first_frame_bytes), Median(peer.first_frame_bytes), "bytes");
