@@ -237,12 +237,14 @@ std::string PosixFileSystem::TemporaryName(const std::string& name) {
 int PosixFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd,
                                      std::string& temporary) {
   // Unnamed: nothing of it can be left behind, whatever ends the process.
-  fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    temporary.clear();
-    return 0;
+  if (unnamed_files_) {
+    fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      temporary.clear();
+      return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
   }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(name);
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -252,15 +254,12 @@ int PosixFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mo
   return EEXIST;
 }
 
-int PosixFileSystem::LinkTemporary(int fd, const Target& target, std::string& temporary) {
+int PosixFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 16; ++tries) {
-    temporary = TemporaryName(target.name);
-    if (::linkat(AT_FDCWD, self.c_str(), target.Dir(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno == ENOENT &&
-        ::linkat(fd, "", target.Dir(), temporary.c_str(), AT_EMPTY_PATH) == 0) {  // no /proc
-      return 0;
-    }
+    temporary = TemporaryName(name);
+    if (::linkat(AT_FDCWD, self.c_str(), dir, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno == ENOENT && ::linkat(fd, "", dir, temporary.c_str(), AT_EMPTY_PATH) == 0) return 0;  // no /proc
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
@@ -359,7 +358,13 @@ FileStatus PosixFileSystem::ReplaceByRename(const Target& target, std::string_vi
   }
   if (const int err = Flush(fd.Get())) return {err, FileStep::Flush};
   if (temporary.empty()) {
-    if (const int err = LinkTemporary(fd.Get(), target, temporary)) return {err, FileStep::Create};
+    if (const int err = LinkTemporary(fd.Get(), target.Dir(), target.name, temporary)) {
+      if (!unnamed_files_) return {err, FileStep::Create};
+      // No way to name an unnamed file here: start again with a named one.
+      unnamed_files_ = false;
+      ::close(fd.Release());
+      return ReplaceByRename(target, contents, in_place);
+    }
   }
   if (::close(fd.Release()) != 0) return {errno, FileStep::Write};
   if (const int err = RenameOver(target.Dir(), temporary, target.name)) {

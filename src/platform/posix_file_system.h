@@ -43,6 +43,8 @@ class PosixFileSystem : public FileSystem {
   // system allows it (`temporary` is then empty), else under a fresh name.
   virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);
   virtual std::string TemporaryName(const std::string& name);
+  // Gives the unnamed file `fd` a fresh name in `dir`, beside `name`.
+  virtual int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary);
   virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
   virtual int Flush(int fd);
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
@@ -56,10 +58,14 @@ class PosixFileSystem : public FileSystem {
   static int ResolveLinks(Target& target);
   FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
   FileStatus RewriteInPlace(const Target& target, std::string_view contents);
-  int LinkTemporary(int fd, const Target& target, std::string& temporary);
 
   int dir_ = -1;
   std::string shown_;
+
+ protected:
+  // Cleared once an unnamed file could not be given a name (no /proc, say):
+  // named temporary files from then on.
+  bool unnamed_files_ = true;
 };
 
 }  // namespace platform

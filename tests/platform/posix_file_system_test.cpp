@@ -325,6 +325,17 @@ TEST(PosixFileSystem, NoEntryOfAnyNameCanBlockASave) {
   EXPECT_EQ(folder.Entries().size(), 2u);
 }
 
+TEST(PosixFileSystem, WhereAnUnnamedFileCannotBeNamedANamedOneServes) {
+  // No /proc and no right to link by descriptor, as in some containers.
+  TempFolder folder;
+  folder.Write("VCRAFT.CFG", "old");
+  FaultyFileSystem files(folder.Path());
+  files.fail_link = EPERM;
+  ASSERT_TRUE(files.Replace("VCRAFT.CFG", "new"));
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
 TEST(PosixFileSystem, AFolderThatWillNotSyncAfterTheRenameIsOnlyAWarning) {
   TempFolder folder;
   folder.Write("VCRAFT.CFG", "old");

@@ -75,6 +75,10 @@ int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t m
   return EEXIST;
 }
 
+int FaultyFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {
+  return fail_link ? fail_link : PosixFileSystem::LinkTemporary(fd, dir, name, temporary);
+}
+
 std::string FaultyFileSystem::TemporaryName(const std::string& name) {
   if (temporary_names.empty()) return PosixFileSystem::TemporaryName(name);
   std::string next = temporary_names.front();

@@ -36,6 +36,7 @@ class TempFolder {
 class FaultyFileSystem : public platform::PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
+  int fail_link = 0;  // naming an unnamed file
   int fail_read = 0, fail_create = 0, fail_write = 0, fail_flush = 0, fail_chown = 0, fail_rename = 0,
       fail_truncate = 0, fail_sync = 0;
   bool faults_persist = false;     // else a write, flush or truncate fails once
@@ -47,6 +48,7 @@ class FaultyFileSystem : public platform::PosixFileSystem {
   int OpenForReading(int dir, const std::string& name, int& fd) override;
   int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
   std::string TemporaryName(const std::string& name) override;
+  int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) override;
   int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) override;
   int Flush(int fd) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
