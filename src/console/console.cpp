@@ -374,9 +374,7 @@ void Console::OpenOutput(std::string_view name) {
   output_.emplace();
 }
 
-void Console::CheckInput() const {
-  if (input_ && input_->Error() != 0) FailFile({input_->Error(), platform::FileStep::Read}, file_name_, false);
-}
+void Console::FailInput() const { FailFile({input_->Error(), platform::FileStep::Read}, file_name_, false); }
 
 bool Console::EndOfFile() {
   const bool end = !input_ || input_->AtEnd();

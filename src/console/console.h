@@ -115,7 +115,12 @@ class Console {
   // input began, so that scrolling does not move it.
   int LinePosition() const;
   [[noreturn]] void FailFile(const platform::FileStatus& status, const std::string& name, bool saving) const;
-  void CheckInput() const;
+  // A read that failed part way is reported (called for every field, so the
+  // check itself stays here, inline).
+  void CheckInput() const {
+    if (input_ && input_->Error() != 0) FailInput();
+  }
+  [[noreturn]] void FailInput() const;
 
   platform::Machine& machine_;
   int row_ = 1;
