@@ -90,17 +90,19 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
   struct Case {
     const char* term;
     std::vector<std::string> arguments;
-    int white, blue, bright_white, yellow;
+    int white, blue, bright_white, yellow, black;
     bool bold;  // the bright foregrounds as bold on eight colours
   };
   constexpr int kDirect = 1000;  // the harness's RGB colours: 1000 + 0xRRGGBB
   const Case cases[] = {
-      {"xterm-256color", {}, 248, 19, 231, 227, false},
-      {"xterm-256color", {"--terminal-palette"}, 7, 4, 15, 11, false},
+      {"xterm-256color", {}, 248, 19, 231, 227, 16, false},
+      {"xterm-256color", {"--terminal-palette"}, 7, 4, 15, 11, 0, false},
       // Direct RGB; xterm-direct2 rather than xterm-direct, whose empty
       // colour-space field the test's terminal emulator does not read.
-      {"xterm-direct2", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55, false},
-      {"xterm", {}, 7, 4, 7, 3, true},
+      // Black as 0x000008: direct numbers below 8 are the terminal's ANSI colours.
+      {"xterm-direct2", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55,
+       kDirect + 0x000008, false},
+      {"xterm", {}, 7, 4, 7, 3, -1, true},  // black on eight colours is the default background
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
@@ -116,6 +118,7 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
     EXPECT_EQ(t.At(6, 30).bold, c.bold) << what;
     EXPECT_EQ(t.At(6, 10).foreground, c.yellow) << what;
     EXPECT_EQ(t.At(6, 10).background, c.blue) << what;
+    EXPECT_EQ(t.At(22, 10).background, c.black) << what;  // the status line
     t.Send("\x1bOR");
     EXPECT_EQ(t.Wait(), 0) << what;
   }

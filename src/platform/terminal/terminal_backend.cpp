@@ -234,9 +234,9 @@ void CappedSize(int fd, int& rows, int& columns) {
 std::function<int(int)> ColourNumbers(bool terminal_palette) {
   if (terminal_palette || COLORS < 256) return [](int ansi) { return ansi; };
   if (tigetflag("RGB") > 0 && COLORS >= 0x1000000) {
-    // Direct colour numbers below 8 select the terminal's own ANSI colours:
-    // black is sent as the darkest blue there is, which looks the same.
-    return [](int ansi) { return std::max(static_cast<int>(PcRgb(ansi)), 1); };
+    // Direct colour numbers below 8 select the terminal's own ANSI colours
+    // (1 is red): black is sent as 0x000008, a blue too dark to tell from it.
+    return [](int ansi) { return std::max(static_cast<int>(PcRgb(ansi)), 8); };
   }
   return [](int ansi) { return PcIndex256(ansi); };
 }
