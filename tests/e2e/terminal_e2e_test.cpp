@@ -102,7 +102,7 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
       // Black as 0x000008: direct numbers below 8 are the terminal's ANSI colours.
       {"xterm-direct2", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55,
        kDirect + 0x000008, false},
-      {"xterm", {}, 7, 4, 7, 3, -1, true},  // black on eight colours is the default background
+      {"xterm", {}, 7, 4, 7, 3, 0, true},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
