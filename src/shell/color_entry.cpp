@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/numbers.h"
-#include "shell/program.h"
 #include "shell/locations.h"
+#include "shell/program.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 // The configuration file: six colour values in text form.
 
-#include "shell/program.h"
 #include "shell/locations.h"
+#include "shell/program.h"
 
 namespace shell {
 

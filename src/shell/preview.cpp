@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "shell/program.h"
 #include "shell/locations.h"
+#include "shell/program.h"
 
 namespace shell {
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <tuple>
+
 #include "shell/locations.h"
 
 namespace shell {

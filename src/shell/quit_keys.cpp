@@ -1,7 +1,7 @@
 // F3 and F10: the two ways out.
 
-#include "shell/program.h"
 #include "shell/locations.h"
+#include "shell/program.h"
 
 namespace shell {
 

@@ -1,8 +1,8 @@
 #include <array>
 #include <cstdint>
 
-#include "windows/window_stack.h"
 #include "windows/locations.h"
+#include "windows/window_stack.h"
 
 namespace windows {
 

@@ -1,9 +1,8 @@
-#include <cmath>
 #include <cstdint>
 
 #include "console/numbers.h"
-#include "windows/window_stack.h"
 #include "windows/locations.h"
+#include "windows/window_stack.h"
 
 namespace windows {
 

@@ -1,7 +1,6 @@
 #include "windows/window_stack.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "console/numbers.h"

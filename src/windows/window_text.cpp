@@ -1,5 +1,5 @@
-#include "windows/window_stack.h"
 #include "windows/locations.h"
+#include "windows/window_stack.h"
 
 namespace windows {
 
