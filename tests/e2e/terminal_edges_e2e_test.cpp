@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
@@ -52,6 +53,61 @@ TEST(TerminalEdges, EverySignalThatEndsTheProgramFirstHandsTheTerminalBack) {
     EXPECT_EQ(t.EndingSignal(), signal) << strsignal(signal);
     ExpectHandedBack(t, strsignal(signal));
     EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << strsignal(signal);
+  }
+}
+
+TEST(TerminalEdges, ASignalWhileTheTerminalIsBeingSetUpStillHandsItBackAndEndsByIt) {
+  // Curses changes the terminal in steps (modes, alternate screen, cursor)
+  // in the first milliseconds; a signal between any two of them must still
+  // find the terminal restorable. Each signal is sent at a range of moments
+  // after the start, then at the first output and at the first change of
+  // the modes, which no timing on a loaded machine can skip.
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
+  const int delays_us[] = {0, 100, 250, 500, 750, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 8000, 11000, 15000, 25000};
+  enum class When { AfterDelay, AtFirstOutput, AtFirstModeChange };
+  struct Moment {
+    When when;
+    int delay_us;
+  };
+  std::vector<Moment> moments;
+  for (const int delay : delays_us) moments.push_back({When::AfterDelay, delay});
+  moments.push_back({When::AtFirstOutput, 0});
+  moments.push_back({When::AtFirstModeChange, 0});
+  for (const int signal : signals) {
+    for (const Moment moment : moments) {
+      const std::string what = std::string(strsignal(signal)) +
+                               (moment.when == When::AtFirstOutput       ? " at the first output"
+                                : moment.when == When::AtFirstModeChange ? " at the first change of the modes"
+                                                                         : " after " + std::to_string(moment.delay_us) + " us");
+      testing_support::TempFolder folder;
+      folder.Write("VCRAFT.CFG", kConfig);
+      PtyTerminal t;
+      t.BeforeExec([] {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+      });
+      t.Start(kBinary, folder.Path());
+      switch (moment.when) {
+        case When::AfterDelay:
+          std::this_thread::sleep_for(std::chrono::microseconds(moment.delay_us));
+          break;
+        case When::AtFirstOutput:
+          ASSERT_TRUE(t.WaitUntil([&] { return t.BytesReceived() > 0; })) << what;
+          break;
+        case When::AtFirstModeChange: {
+          const auto limit = std::chrono::steady_clock::now() + 5s;
+          while (SameModes(t.Modes(), t.ModesBefore()) && std::chrono::steady_clock::now() < limit) {
+          }
+          ASSERT_FALSE(SameModes(t.Modes(), t.ModesBefore())) << what;
+          break;
+        }
+      }
+      t.Signal(signal);
+      ASSERT_TRUE(t.Wait(10s)) << what;
+      EXPECT_EQ(t.EndingSignal(), signal) << what << "; exit status " << *t.Wait() << "\n" << t.Stderr();
+      ExpectHandedBack(t, what);
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << what;
+    }
   }
 }
 

@@ -249,23 +249,53 @@ bool IsRxvt() {
 }  // namespace
 
 TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE* out)
-    : in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
+    : in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
   if (g_signals.live) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!CanDraw(out_fd_)) throw std::runtime_error(kUnknownTerminal);
-  int rows = 0, columns = 0;
-  CappedSize(out_fd_, rows, columns);
-  ::setenv("LINES", std::to_string(rows).c_str(), 1);
-  ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+  // Curses changes the terminal in several steps. Until the handlers stand
+  // and the way back is known, the signals they take wait, so that none finds
+  // the terminal half set up; once unblocked, they act as at any other time.
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int signal : kEndSignals) sigaddset(&blocked, signal);
+  for (int signal : kFatalSignals) sigaddset(&blocked, signal);
+  sigaddset(&blocked, SIGWINCH);
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  try {
+    SetUp(terminal_palette);
+  } catch (...) {
+    HandBack();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void TerminalBackend::SetUp(bool terminal_palette) {
   g_signals = SignalState{};
   g_signals.in_fd = in_fd_;
   g_signals.out_fd = out_fd_;
   g_signals.have_termios = ::tcgetattr(in_fd_, &g_signals.saved_termios) == 0;
-  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
-  if (newterm(nullptr, out, in) == nullptr) throw std::runtime_error(kUnknownTerminal);
   g_signals.live = true;
+  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
+  // Before curses starts: it puts in handlers of its own (which end with
+  // status 1) only where it finds none.
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  ::sigaltstack(&stack, nullptr);
+  for (int signal : kEndSignals) Handle(signal, OnEndSignal);
+  Handle(SIGWINCH, OnResize);
+  for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
+  int rows = 0, columns = 0;
+  CappedSize(out_fd_, rows, columns);
+  ::setenv("LINES", std::to_string(rows).c_str(), 1);
+  ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
+  if (newterm(nullptr, out_, in_) == nullptr) throw std::runtime_error(kUnknownTerminal);
+  curses_ = true;
   AppendCapability("sgr0");
   AppendCapability("cnorm");
   AppendCapability("rmcup");
@@ -287,13 +317,22 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
     }
     if (colors_ == 8) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
-  stack_t stack{};
-  stack.ss_sp = g_signal_stack;
-  stack.ss_size = sizeof g_signal_stack;
-  ::sigaltstack(&stack, nullptr);
-  for (int signal : kEndSignals) Handle(signal, OnEndSignal);
-  Handle(SIGWINCH, OnResize);
-  for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
+}
+
+void TerminalBackend::HandBack() {
+  for (int signal : kEndSignals) Handle(signal, SIG_DFL);
+  for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
+  Handle(SIGWINCH, SIG_DFL);
+  if (curses_) {
+    curs_set(1);
+    endwin();
+  }
+  RestoreTerminal();
+  for (int& fd : g_signals.wake_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_signals.live = false;
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -301,16 +340,7 @@ TerminalBackend::~TerminalBackend() {
   sigset_t all, before;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &before);
-  for (int signal : kEndSignals) Handle(signal, SIG_DFL);
-  for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
-  Handle(SIGWINCH, SIG_DFL);
-  curs_set(1);
-  endwin();
-  RestoreTerminal();
-  ::close(g_signals.wake_pipe[0]);
-  ::close(g_signals.wake_pipe[1]);
-  g_signals.wake_pipe[0] = g_signals.wake_pipe[1] = -1;
-  g_signals.live = false;
+  HandBack();
   // Signals that came meanwhile act now, on a terminal handed back.
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }

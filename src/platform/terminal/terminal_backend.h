@@ -58,14 +58,21 @@ class TerminalBackend : public Backend {
   void Present(const ScreenImage& image) override;
 
  private:
+  // Curses and the signal handlers, with the signals they take blocked.
+  void SetUp(bool terminal_palette);
+  // The handlers gone and the terminal as it was found.
+  void HandBack();
   void ReadInput(std::vector<Key>& out);
   void TakeWakeups();
   void Redraw(bool everything);
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   short PairFor(int foreground, int background) const;
 
+  std::FILE* in_;
+  std::FILE* out_;
   int in_fd_;
   int out_fd_;
+  bool curses_ = false;  // newterm has run
   PacedClock clock_;
   Nanos escape_wait_;
   KeyDecoder decoder_;
