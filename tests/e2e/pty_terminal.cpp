@@ -208,6 +208,11 @@ void PtyTerminal::Resize(int rows, int columns) {
 
 void PtyTerminal::Signal(int signal) { ::kill(child_, signal); }
 
+void PtyTerminal::Hangup() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 std::optional<int> PtyTerminal::Wait(std::chrono::milliseconds limit) {
   if (status_) return status_;
   const auto end = Clock::now() + limit;

@@ -57,6 +57,8 @@ class PtyTerminal {
   bool WaitForText(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   void Resize(int rows, int columns);
   void Signal(int signal);
+  // Closes the terminal, as closing its window does: the program's side hangs up.
+  void Hangup();
   // Waits for the program to end; its exit status (128 + n for a signal).
   std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // The signal that ended the program, 0 when it exited.

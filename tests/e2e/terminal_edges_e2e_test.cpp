@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +158,46 @@ TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
   small.Signal(SIGTERM);
   ASSERT_TRUE(small.Wait());
   EXPECT_EQ(small.EndingSignal(), SIGTERM);
+}
+
+TEST(TerminalEdges, ClosingTheTerminalEndsTheProgramEvenWithNoHangupSignal) {
+  // The kernel sends SIGHUP for a closed terminal to the session leader
+  // only; a shell that ignores HUP passes none on. Here the session leader is
+  // such a shell, and the program, its child, must see the hangup on the
+  // terminal itself: while the preview shows, and while the notice of a
+  // terminal too small shows and no key is read.
+  for (const bool too_small : {false, true}) {
+    const std::string what = too_small ? "too small" : "preview";
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", kConfig);
+    PtyTerminal t;
+    t.BeforeExec([] {
+      const pid_t program = ::fork();
+      if (program == 0) return;  // the child goes on to run the program
+      ::signal(SIGHUP, SIG_IGN);
+      int status = 0;
+      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+    });
+    t.Start(kBinary, folder.Path());
+    ASSERT_TRUE(t.WaitForText("f10 Quit And Save")) << what;
+    if (too_small) {
+      t.Resize(20, 60);
+      ASSERT_TRUE(t.WaitForText("needs at least 80 x 25")) << t.Screen();
+    }
+    t.Settle();
+    t.Hangup();
+    const std::optional<int> status = t.Wait(10s);
+    if (!status) ::kill(-t.Pid(), SIGKILL);  // the shell's process group: the program too
+    ASSERT_TRUE(status) << what << ": still running after the terminal was closed";
+    EXPECT_EQ(t.EndingSignal(), SIGHUP) << what << "; exit status " << *status << "\n" << t.Stderr();
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << what;
+  }
 }
 
 TEST(TerminalEdges, KeysAsTmuxScreenAndRxvtSendThem) {

@@ -394,8 +394,15 @@ void TerminalBackend::Poll(std::vector<Event>& out) {
   poll_due_ = false;
   last_poll_ = now;
   // While the screen is too small to show, keys wait in the terminal: none
-  // may act unseen.
-  if (too_small_) return;
+  // may act unseen. A hangup still ends the program, since a program that is
+  // not the session leader may get no SIGHUP for it.
+  if (too_small_) {
+    pollfd fd{in_fd_, 0, 0};
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && g_signals.end_signal == 0) {
+      g_signals.end_signal = SIGHUP;
+    }
+    return;
+  }
   keys_.clear();
   ReadInput(keys_);
   for (const Key key : keys_) out.push_back(Event::OfKey(key));
@@ -419,14 +426,14 @@ void TerminalBackend::Wait() {
   TakeWakeups();
   if (g_signals.end_signal != 0) return;
   // The wake-up pipe first: a signal or a resize. The terminal's input only
-  // while keys may be taken.
-  pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
+  // while keys may be taken, else its hangup alone.
+  pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
   int timeout = -1;
   if (decoder_.Pending() && !too_small_) {
     const Nanos left = escape_wait_ - (RealNow() - last_input_);
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
-  ::poll(fds, too_small_ ? 1 : 2, timeout);
+  ::poll(fds, 2, timeout);
   poll_due_ = true;
   TakeWakeups();
 }
