@@ -2,15 +2,20 @@
 // all for --show and --set), runs the program, and maps how it ended to an
 // exit status once the terminal is restored.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/errors.h"
 #include "console/printable.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
@@ -23,6 +28,31 @@
 namespace {
 
 constexpr int kCannotStart = 2;
+
+// A standard stream closed at the start is held by /dev/null, opened for
+// reading only: no file the program opens takes its number (so no message
+// can land in VCRAFT.CFG), and writing to it still fails as before.
+void HoldStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// What the program prints must arrive: a write that fails is said on stderr
+// and ends with the error a full disk or another device would give.
+int PrintOut(const std::string& text) {
+  int error = 0;
+  if (std::fputs(text.c_str(), stdout) < 0) error = errno;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (error == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "vcraft-colors: standard output could not be written (%s)\n", std::strerror(error));
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? console::kDiskFull : console::kDeviceIoError;
+}
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
 int Report(const shell::Outcome& outcome) {
@@ -57,8 +87,8 @@ int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
   }
   std::string written;
   const shell::Outcome outcome = program.ShowScheme(written);
-  if (outcome.status == 0) std::printf("%s\n", written.c_str());
-  return Report(outcome);
+  if (outcome.status != 0) return Report(outcome);
+  return PrintOut(written + "\n");
 }
 
 int OnTerminal(const shell::CommandLine& line, platform::FileSystem& files, int& signal) {
@@ -87,15 +117,14 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) makes a save fail with an error, not kill
   // the program with the terminal still raw.
   ::signal(SIGXFSZ, SIG_IGN);
+  HoldStandardStreams();
   const shell::CommandLine line = shell::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
   using Action = shell::CommandLine::Action;
   switch (line.action) {
     case Action::Help:
-      std::fputs(shell::UsageText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return PrintOut(shell::UsageText());
     case Action::Version:
-      std::printf("vcraft-colors %s\n", VCRAFT_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return PrintOut(std::string("vcraft-colors ") + VCRAFT_VERSION + "\n");
     case Action::Usage:
       std::fprintf(stderr, "vcraft-colors: %s; see vcraft-colors --help\n", console::Printable(line.error).c_str());
       return kCannotStart;

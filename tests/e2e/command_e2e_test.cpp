@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,62 @@ TEST(Command, ShowPrintsWhatTheProgramWouldTake) {
   const Result r = RunProgram({"--show"}, empty.Path());
   EXPECT_EQ(r.status, 53);
   EXPECT_NE(r.err.find("VCRAFT.CFG was not found in the folder"), std::string::npos) << r.err;
+}
+
+TEST(Command, OutputThatCannotBeWrittenIsAnErrorNotSuccess) {
+  // Whatever the program prints (the scheme, the usage, the version) must
+  // reach standard output, or the exit status and a sentence on stderr say
+  // it did not. /dev/full is only written to, which is what it is for.
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> redirect;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a closed standard output", [] { ::close(1); }, 57, "Bad file descriptor"},
+      {"a pipe nobody reads, SIGPIPE ignored",
+       [] {
+         int lost[2];
+         if (::pipe(lost) != 0) ::_exit(125);
+         ::dup2(lost[1], 1);
+         ::close(lost[0]);
+         ::close(lost[1]);
+         ::signal(SIGPIPE, SIG_IGN);
+       },
+       57, "Broken pipe"},
+      {"a full device",
+       [] {
+         const int full = ::open("/dev/full", O_WRONLY);
+         if (full < 0) ::_exit(124);
+         ::dup2(full, 1);
+       },
+       61, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--show", folder.Path()}, {"--help"}, {"--version"}}) {
+      const Result r = RunProgram(arguments, "/", c.redirect);
+      if (r.status == 124) GTEST_SKIP() << "no /dev/full here";
+      EXPECT_EQ(r.status, c.status) << c.what << ", " << arguments[0] << ": " << r.err;
+      EXPECT_NE(r.err.find("standard output"), std::string::npos) << c.what << ", " << arguments[0] << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ", " << arguments[0] << ": " << r.err;
+    }
+  }
+  // With SIGPIPE as it usually is, a pipe nobody reads ends the program by
+  // that signal, quietly, as it ends any filter.
+  const Result piped = RunProgram({"--show", folder.Path()}, "/", [] {
+    int lost[2];
+    if (::pipe(lost) != 0) ::_exit(125);
+    ::dup2(lost[1], 1);
+    ::close(lost[0]);
+    ::close(lost[1]);
+    ::signal(SIGPIPE, SIG_DFL);
+  });
+  EXPECT_EQ(piped.status, 128 + SIGPIPE) << piped.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
 }
 
 TEST(Command, SetWritesTheSixValuesSafely) {
