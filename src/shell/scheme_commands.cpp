@@ -14,9 +14,11 @@ constexpr std::array<const char*, ColorScheme::kValues> kRoles{
     "value background", "label foreground", "label background",
 };
 
+// Blanks and tabs around a value, as the file reader takes them.
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 

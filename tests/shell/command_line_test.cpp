@@ -69,6 +69,8 @@ TEST(SchemeValues, SixNumbersWithinTheRanges) {
       {"7,1,15,1,14,1", true},
       {"31,15,0,0,16.4,7.6", true},
       {" 7, 1,15 ,1,14,1", true},
+      {"7\t,1,\t15, \t1\t ,14,1\t", true},  // tabs around a value, as the file may hold them
+      {"7\t1,15,1,14,1,1", false, "not a number"},  // but a comma still separates
       {"7,1,15,1,14", false, "six numbers"},
       {"7,1,15,1,14,1,1", false, "six numbers"},
       {"7,1,15,1,14,", false, "six numbers"},
@@ -87,6 +89,7 @@ TEST(SchemeValues, SixNumbersWithinTheRanges) {
   }
   std::string error;
   EXPECT_EQ(WrittenForm(*ParseSchemeValues("31,15,0,0,16.4,7.6", error)), "31,15,0,0,16.4,7.6");
+  EXPECT_EQ(WrittenForm(*ParseSchemeValues("7\t,1,\t15, \t1\t ,14,1\t", error)), "7,1,15,1,14,1");
 }
 
 }  // namespace
