@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,22 +68,31 @@ TEST(TerminalEdges, ASignalWhileTheTerminalIsBeingSetUpStillHandsItBackAndEndsBy
   // after the start, then at the first output and at the first change of
   // the modes, which no timing on a loaded machine can skip.
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
-  const int delays_us[] = {0, 100, 250, 500, 750, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 8000, 11000, 15000, 25000};
-  enum class When { AfterDelay, AtFirstOutput, AtFirstModeChange };
   struct Moment {
-    When when;
-    int delay_us;
+    std::string what;
+    std::function<bool(PtyTerminal&)> reached;  // waits for it; false if it never comes
   };
   std::vector<Moment> moments;
-  for (const int delay : delays_us) moments.push_back({When::AfterDelay, delay});
-  moments.push_back({When::AtFirstOutput, 0});
-  moments.push_back({When::AtFirstModeChange, 0});
+  for (const int us : {0, 100, 250, 500, 750, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 5000, 6000, 8000, 11000,
+                       15000, 25000}) {
+    moments.push_back({"after " + std::to_string(us) + " us", [us](PtyTerminal&) {
+                         std::this_thread::sleep_for(std::chrono::microseconds(us));
+                         return true;
+                       }});
+  }
+  moments.push_back({"at the first output", [](PtyTerminal& t) {
+                       return t.WaitUntil([&] { return t.BytesReceived() > 0; });
+                     }});
+  moments.push_back({"at the first change of the modes", [](PtyTerminal& t) {
+                       const auto limit = std::chrono::steady_clock::now() + 5s;
+                       while (SameModes(t.Modes(), t.ModesBefore())) {
+                         if (std::chrono::steady_clock::now() > limit) return false;
+                       }
+                       return true;
+                     }});
   for (const int signal : signals) {
-    for (const Moment moment : moments) {
-      const std::string what = std::string(strsignal(signal)) +
-                               (moment.when == When::AtFirstOutput       ? " at the first output"
-                                : moment.when == When::AtFirstModeChange ? " at the first change of the modes"
-                                                                         : " after " + std::to_string(moment.delay_us) + " us");
+    for (const Moment& moment : moments) {
+      const std::string what = std::string(strsignal(signal)) + " " + moment.what;
       testing_support::TempFolder folder;
       folder.Write("VCRAFT.CFG", kConfig);
       PtyTerminal t;
@@ -91,21 +101,7 @@ TEST(TerminalEdges, ASignalWhileTheTerminalIsBeingSetUpStillHandsItBackAndEndsBy
         ::setrlimit(RLIMIT_CORE, &none);
       });
       t.Start(kBinary, folder.Path());
-      switch (moment.when) {
-        case When::AfterDelay:
-          std::this_thread::sleep_for(std::chrono::microseconds(moment.delay_us));
-          break;
-        case When::AtFirstOutput:
-          ASSERT_TRUE(t.WaitUntil([&] { return t.BytesReceived() > 0; })) << what;
-          break;
-        case When::AtFirstModeChange: {
-          const auto limit = std::chrono::steady_clock::now() + 5s;
-          while (SameModes(t.Modes(), t.ModesBefore()) && std::chrono::steady_clock::now() < limit) {
-          }
-          ASSERT_FALSE(SameModes(t.Modes(), t.ModesBefore())) << what;
-          break;
-        }
-      }
+      ASSERT_TRUE(moment.reached(t)) << what;
       t.Signal(signal);
       ASSERT_TRUE(t.Wait(10s)) << what;
       EXPECT_EQ(t.EndingSignal(), signal) << what << "; exit status " << *t.Wait() << "\n" << t.Stderr();
