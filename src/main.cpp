@@ -104,7 +104,8 @@ int OnTerminal(const shell::CommandLine& line, platform::FileSystem& files, int&
     shell::Program program(machine);
     outcome = program.Run();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vcraft-colors: %s\n", error.what());
+    // The message may hold TERM's value, which anyone can set.
+    std::fprintf(stderr, "vcraft-colors: %s\n", console::Printable(error.what()).c_str());
     return kCannotStart;
   }
   signal = outcome.signal;

@@ -220,16 +220,58 @@ TEST(TerminalEdges, KeysAsTmuxScreenAndRxvtSendThem) {
   }
 }
 
-TEST(TerminalEdges, ATerminalThatCannotPlaceTheCursorIsRefused) {
-  for (const char* term : {"dumb", "no-such-terminal"}) {
+TEST(TerminalEdges, ATerminalThatCannotShowTheScreenIsRefusedSayingWhy) {
+  struct Case {
+    const char* term;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"dumb", "TERM=dumb cannot place the cursor, which the screen needs"},
+      {"no-such-terminal", "TERM=no-such-terminal is not a terminal type known to this system"},
+      {"", "TERM is not set"},
+      // The name is shown, but cannot drive the terminal.
+      {"x\x1b[31m", "TERM=x\\e[31m is not a terminal type known to this system"},
+  };
+  for (const Case& c : cases) {
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", kConfig);
     PtyTerminal t;
-    t.Start(kBinary, folder.Path(), {{"TERM", term}});
-    EXPECT_EQ(t.Wait(), 2) << term;
-    EXPECT_NE(t.Stderr().find("the terminal type in TERM is not known"), std::string::npos) << term;
-    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << term;
+    t.Start(kBinary, folder.Path(), {{"TERM", c.term}});
+    EXPECT_EQ(t.Wait(), 2) << c.term;
+    EXPECT_NE(t.Stderr().find(c.says), std::string::npos) << t.Stderr();
+    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << c.term;
   }
+}
+
+TEST(TerminalEdges, TooFewFileDescriptorsAreNotAnUnknownTerminal) {
+  // From the smallest limit the program loads under, up: each start refused
+  // for want of descriptors says so, until one has enough to show the screen.
+  bool started = false;
+  for (int limit = 4; limit <= 16 && !started; ++limit) {
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", kConfig);
+    PtyTerminal t;
+    t.BeforeExec([limit] {
+      ::close_range(3, ~0U, 0);  // only the terminal and stderr, whatever the test runner holds open
+      const rlimit files{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    });
+    t.Start(kBinary, folder.Path());
+    const auto shown = [&] { return t.Screen().find("f10 Quit And Save") != std::string::npos; };
+    ASSERT_TRUE(t.WaitUntil([&] { return shown() || !t.Stderr().empty(); }, 10s)) << limit;
+    if (shown()) {
+      started = true;
+      t.Send("\x1bOR");  // F3
+      EXPECT_EQ(t.Wait(), 0) << limit;
+      continue;
+    }
+    ASSERT_EQ(t.Wait(), 2) << limit << ": " << t.Stderr();
+    const std::string err = t.Stderr();
+    EXPECT_NE(err.find("Too many open files; ulimit -n is " + std::to_string(limit)), std::string::npos) << err;
+    EXPECT_EQ(err.find("terminal type"), std::string::npos) << err;
+    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << limit;
+  }
+  EXPECT_TRUE(started) << "the screen did not start even with 16 descriptors";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -198,21 +199,59 @@ std::optional<std::string> TerminalBackend::Unusable() {
 
 namespace {
 
-constexpr const char* kUnknownTerminal = "the terminal type in TERM is not known to this system";
+// Why a file could not be had: with a small ulimit -n, the limit too.
+std::string OpenFailure(int error) {
+  std::string why = std::strerror(error);
+  rlimit limit{};
+  if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    why += "; ulimit -n is " + std::to_string(limit.rlim_cur);
+  }
+  return why;
+}
 
-// A terminal that cannot place the cursor or clear the screen cannot show the
-// program at all (TERM=dumb, for one).
-bool CanDraw(int fd) {
+// Set when no descriptor is free, for the curses calls that do not say why
+// they failed: a description that could not be read is not one that is missing.
+std::optional<std::string> NoDescriptorFree(int fd) {
+  const int probe = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    ::close(probe);
+    return std::nullopt;
+  }
+  const int error = errno;
+  if (error != EMFILE && error != ENFILE) return std::nullopt;
+  return OpenFailure(error);
+}
+
+std::string CannotSetUp(int fd, const std::string& term) {
+  if (const auto why = NoDescriptorFree(fd)) return "the description of " + term + " could not be read (" + *why + ")";
+  return term + " is not a terminal type known to this system";
+}
+
+// Why the program cannot be shown on this terminal, or nothing: it must be
+// able to place the cursor and clear the screen (TERM=dumb cannot).
+std::optional<std::string> CannotDraw(int fd) {
+  const char* name = std::getenv("TERM");
+  if (name == nullptr || *name == '\0') return "TERM is not set, so the type of the terminal is not known";
+  const std::string term = std::string("TERM=") + name;
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
-  const auto has = [](const char* name) {
-    const char* value = tigetstr(name);
+  if (setupterm(nullptr, fd, &error) != OK) {
+    // 1: a printing terminal, which curses refuses.
+    if (error == 1) return term + " is a printing terminal, which cannot show the screen";
+    return CannotSetUp(fd, term);
+  }
+  const auto has = [](const char* capability) {
+    const char* value = tigetstr(capability);
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
   };
-  const bool usable = has("cup") && has("clear");
+  std::optional<std::string> why;
+  if (!has("cup")) {
+    why = term + " cannot place the cursor, which the screen needs";
+  } else if (!has("clear")) {
+    why = term + " cannot clear the screen, which the screen needs";
+  }
   del_curterm(cur_term);
   cur_term = nullptr;
-  return usable;
+  return why;
 }
 
 // curses keeps its screens at the terminal's size; the program draws 80 x 25
@@ -254,7 +293,7 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (!CanDraw(out_fd_)) throw std::runtime_error(kUnknownTerminal);
+  if (const auto why = CannotDraw(out_fd_)) throw std::runtime_error(*why);
   // Curses changes the terminal in several steps. Until the handlers stand
   // and the way back is known, the signals they take wait, so that none finds
   // the terminal half set up; once unblocked, they act as at any other time.
@@ -280,7 +319,9 @@ void TerminalBackend::SetUp(bool terminal_palette) {
   g_signals.out_fd = out_fd_;
   g_signals.have_termios = ::tcgetattr(in_fd_, &g_signals.saved_termios) == 0;
   g_signals.live = true;
-  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create a pipe");
+  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::runtime_error("a pipe for signals could not be made (" + OpenFailure(errno) + ")");
+  }
   // Before curses starts: it puts in handlers of its own (which end with
   // status 1) only where it finds none.
   stack_t stack{};
@@ -294,7 +335,10 @@ void TerminalBackend::SetUp(bool terminal_palette) {
   CappedSize(out_fd_, rows, columns);
   ::setenv("LINES", std::to_string(rows).c_str(), 1);
   ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
-  if (newterm(nullptr, out_, in_) == nullptr) throw std::runtime_error(kUnknownTerminal);
+  if (newterm(nullptr, out_, in_) == nullptr) {
+    const char* name = std::getenv("TERM");
+    throw std::runtime_error(CannotSetUp(out_fd_, std::string("TERM=") + (name != nullptr ? name : "")));
+  }
   curses_ = true;
   AppendCapability("sgr0");
   AppendCapability("cnorm");
