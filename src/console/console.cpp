@@ -58,9 +58,9 @@ void Console::Fail(int code, std::string sentence) const {
 
 void Console::SetColors(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    Fail(kIllegalFunctionCall, "The colour pair " + std::to_string(foreground) + " on " +
+    Fail(kIllegalFunctionCall, "the colour pair " + std::to_string(foreground) + " on " +
                                    std::to_string(background) +
-                                   " cannot be shown: foregrounds go from 0 to 31 and backgrounds from 0 to 15.");
+                                   " cannot be shown: foregrounds go from 0 to 31 and backgrounds from 0 to 15");
   }
   attribute_ = static_cast<std::uint8_t>(16 * (background % 8) + (foreground % 16) + (foreground >= 16 ? 128 : 0));
 }
@@ -69,16 +69,16 @@ void Console::SetColors(float foreground, float background) {
   const auto fg = RoundToInteger(foreground);
   const auto bg = RoundToInteger(background);
   if (!fg || !bg) {
-    Fail(kOverflow, "The colour value " + FormatNumber(fg ? background : foreground) +
-                        " is too large to be used as a colour number.");
+    Fail(kOverflow, "the colour value " + FormatNumber(fg ? background : foreground) +
+                        " is too large to be used as a colour number");
   }
   SetColors(static_cast<int>(*fg), static_cast<int>(*bg));
 }
 
 void Console::Locate(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    Fail(kIllegalFunctionCall, "The cursor position " + std::to_string(row) + ", " + std::to_string(column) +
-                                   " lies outside the 25 x 80 screen.");
+    Fail(kIllegalFunctionCall, "the cursor position " + std::to_string(row) + ", " + std::to_string(column) +
+                                   " lies outside the 25 x 80 screen");
   }
   row_ = row;
   column_ = column;
@@ -316,12 +316,12 @@ void Console::FailFile(const platform::FileStatus& status, const std::string& na
   const std::string folder = Printable(machine_.Files().Folder());
   if (status.step == FileStep::NotRegular) {
     Fail(kPathFileAccessError, file + " in the folder " + folder + " is not a regular file, so it " +
-                                   (saving ? "was not saved." : "was not read."));
+                                   (saving ? "was not saved" : "was not read"));
   }
   const std::string reason = std::strerror(status.error);
   if (!saving) {
     Fail(status.error == ENOENT ? kFileNotFound : ErrorNumberFor(status.error),
-         file + " in the folder " + folder + " could not be read (" + reason + ").");
+         file + " in the folder " + folder + " could not be read (" + reason + ")");
   }
   const char* step = "";
   switch (status.step) {
@@ -337,8 +337,8 @@ void Console::FailFile(const platform::FileStatus& status, const std::string& na
     case FileStep::NotRegular: break;
   }
   const std::string outcome = status.step == FileStep::Restore
-                                  ? "; its old contents could not be put back either."
-                                  : "; the old file is unchanged.";
+                                  ? "; its old contents could not be put back either"
+                                  : "; the old file is unchanged";
   Fail(ErrorNumberFor(status.error),
        file + " could not be saved in the folder " + folder + " (" + step + ": " + reason + ")" + outcome);
 }
@@ -347,7 +347,7 @@ void Console::OpenInput(std::string_view name) {
   const auto found = machine_.Files().Find(name);
   if (!found) {
     Fail(kFileNotFound,
-         std::string(name) + " was not found in the folder " + Printable(machine_.Files().Folder()) + ".");
+         std::string(name) + " was not found in the folder " + Printable(machine_.Files().Folder()));
   }
   std::unique_ptr<platform::InputFile> file;
   if (const platform::FileStatus status = machine_.Files().Open(*found, file); !status) {
@@ -387,7 +387,7 @@ float Console::ReadNumber() {
   const bool read = input_ && input_->ReadNumber(value);
   CheckInput();
   if (!read) {
-    Fail(kInputPastEnd, Printable(file_name_) + " ends inside a record: each record holds six numbers.");
+    Fail(kInputPastEnd, Printable(file_name_) + " ends inside a record: each record holds six numbers");
   }
   return value;
 }
@@ -415,7 +415,7 @@ void Console::CloseAll() {
   saved_ = true;
   if (status.warning != 0) {
     warning_ = Printable(file_name_) + " was saved, but the folder " + Printable(machine_.Files().Folder()) +
-               " could not be synced to disk (" + std::strerror(status.warning) + ").";
+               " could not be synced to disk (" + std::strerror(status.warning) + ")";
   }
 }
 

@@ -33,7 +33,7 @@ namespace platform {
 namespace {
 
 // The notice of a terminal too small, at start and while running.
-constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25.";
+constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25";
 
 // How long the terminal must be quiet after a lone ESC before it is the Esc
 // key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -186,7 +186,7 @@ void PacedClock::CatchUp() const {
 
 std::optional<std::string> TerminalBackend::Unusable() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    return "standard input and output must be a terminal; start vcraft-colors in a terminal window.";
+    return "standard input and output must be a terminal; start vcraft-colors in a terminal window";
   }
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
@@ -511,7 +511,7 @@ void TerminalBackend::Redraw(bool everything) {
     if (!too_small_) {
       too_small_ = true;
       erase();
-      mvaddstr(0, 0, kTooSmall);
+      mvaddstr(0, 0, (std::string(kTooSmall) + ".").c_str());
       mvaddstr(1, 0, "Make the terminal larger to go on.");
     }
     curs_set(0);
