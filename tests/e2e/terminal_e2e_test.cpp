@@ -84,6 +84,12 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
   EXPECT_EQ(terminal.BytesReceived(), bytes);
 }
 
+// Whether this system has a terminfo entry for `term` (the rarer ones come
+// with ncurses-term).
+bool TerminfoHas(const std::string& term) {
+  return std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
   // The preview of 7,1,15,1,14,1: the title 7 on 1, the values 15 on 1, the
   // labels 14 on 1, as each terminal is asked for them.
@@ -104,8 +110,13 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
        kDirect + 0x000008, false},
       {"xterm", {}, 7, 4, 7, 3, 0, true},
   };
+  std::string not_run;
   for (const Case& c : cases) {
     const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
+    if (!TerminfoHas(c.term)) {
+      not_run += " " + what;
+      continue;
+    }
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
     PtyTerminal t;
@@ -122,6 +133,7 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
     t.Send("\x1bOR");
     EXPECT_EQ(t.Wait(), 0) << what;
   }
+  if (!not_run.empty()) GTEST_SKIP() << "no terminfo entry (install ncurses-term) for:" << not_run;
 }
 
 TEST_F(E2eTest, ALargerTerminalShowsTheScreenAtTheTopLeft) {
