@@ -244,6 +244,9 @@ TEST(TerminalEdges, ATerminalThatCannotShowTheScreenIsRefusedSayingWhy) {
 }
 
 TEST(TerminalEdges, TooFewFileDescriptorsAreNotAnUnknownTerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own and reports false faults without them";
+#endif
   // From the smallest limit the program loads under, up: each start refused
   // for want of descriptors says so, until one has enough to show the screen.
   bool started = false;
