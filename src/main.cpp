@@ -57,7 +57,12 @@ int PrintOut(const std::string& text) {
 // The run-time error report and its sentence, or a save's warning, on stderr.
 int Report(const shell::Outcome& outcome) {
   if (!outcome.report.empty()) {
-    std::fprintf(stderr, "%s\nvcraft-colors: %s\n", outcome.report.c_str(), outcome.sentence.c_str());
+    // The screen's report ends with the blank after the location; a line of
+    // text does not.
+    std::string_view report = outcome.report;
+    while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
+    std::fprintf(stderr, "%.*s\nvcraft-colors: %s\n", static_cast<int>(report.size()), report.data(),
+                 outcome.sentence.c_str());
   }
   if (!outcome.warning.empty()) std::fprintf(stderr, "vcraft-colors: warning: %s\n", outcome.warning.c_str());
   return outcome.status;

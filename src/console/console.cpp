@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "console/numbers.h"
@@ -33,6 +34,8 @@ int ErrorNumberFor(int err) {
       return kDiskFull;
     case EIO:
       return kDeviceIoError;
+    case ENOMEM:
+      return kOutOfMemory;
     default:
       return kPathFileAccessError;
   }
@@ -314,33 +317,48 @@ void Console::FailFile(const platform::FileStatus& status, const std::string& na
   using platform::FileStep;
   const std::string file = Printable(name);
   const std::string folder = Printable(machine_.Files().Folder());
-  if (status.step == FileStep::NotRegular) {
-    Fail(kPathFileAccessError, file + " in the folder " + folder + " is not a regular file, so it " +
-                                   (saving ? "was not saved" : "was not read"));
+  const std::string refused = saving ? "was not saved" : "was not read";
+  switch (status.step) {
+    case FileStep::NotRegular:
+      Fail(kPathFileAccessError, file + " in the folder " + folder + " is not a regular file, so it " + refused);
+    case FileStep::Locked:
+      Fail(kPermissionDenied,
+           file + " in the folder " + folder + " was kept locked by another program, so it " + refused);
+    case FileStep::ForeignLink:
+      Fail(kPermissionDenied, "the link " + Printable(status.link) + " belongs to " + Printable(status.link_owner) +
+                                  ", not to you or root, so " + file + " was not saved through it");
+    case FileStep::ReadOnly:
+      Fail(kPermissionDenied, file + " in the folder " + folder + " is read-only, so it was not saved");
+    default:
+      break;
   }
   const std::string reason = std::strerror(status.error);
   if (!saving) {
     Fail(status.error == ENOENT ? kFileNotFound : ErrorNumberFor(status.error),
          file + " in the folder " + folder + " could not be read (" + reason + ")");
   }
-  const char* step = "";
+  std::string step;
   switch (status.step) {
-    case FileStep::Open: step = "open"; break;
-    case FileStep::Read: step = "reading the old contents"; break;
-    case FileStep::Create: step = "create"; break;
-    case FileStep::Write: step = "write"; break;
-    case FileStep::Flush: step = "flush"; break;
-    case FileStep::Owner: step = "owner and permissions"; break;
-    case FileStep::Rename: step = "rename"; break;
-    case FileStep::Restore: step = "write"; break;
-    case FileStep::None:
-    case FileStep::NotRegular: break;
+    case FileStep::Open: step = "open: "; break;
+    case FileStep::Read: step = "keeping the old contents: "; break;
+    case FileStep::Create: step = "create: "; break;
+    case FileStep::Write: step = "write: "; break;
+    case FileStep::Flush: step = "flush: "; break;
+    case FileStep::Owner: step = "owner and permissions: "; break;
+    case FileStep::Rename: step = "rename: "; break;
+    default: break;
   }
-  const std::string outcome = status.step == FileStep::Restore
-                                  ? "; its old contents could not be put back either"
-                                  : "; the old file is unchanged";
+  std::string outcome;
+  switch (status.old) {
+    case platform::OldContents::Unchanged: outcome = "; the old file is unchanged"; break;
+    case platform::OldContents::None: outcome = "; no file was created"; break;
+    case platform::OldContents::Unflushed:
+      outcome = "; its old contents were put back, but may not be on disk yet";
+      break;
+    case platform::OldContents::Lost: outcome = "; its old contents could not be put back either"; break;
+  }
   Fail(ErrorNumberFor(status.error),
-       file + " could not be saved in the folder " + folder + " (" + step + ": " + reason + ")" + outcome);
+       file + " could not be saved in the folder " + folder + " (" + step + reason + ")" + outcome);
 }
 
 void Console::OpenInput(std::string_view name) {
@@ -368,7 +386,9 @@ void Console::OpenOutput(std::string_view name) {
   // A new file takes the upper-case name, as the PC stored every name.
   std::string upper(name);
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  file_name_ = machine_.Files().Find(name).value_or(upper);
+  const auto found = machine_.Files().Find(name);
+  file_name_ = found.value_or(upper);
+  output_replaces_ = found.has_value();
   input_.reset();
   input_file_.reset();
   output_.emplace();
@@ -379,6 +399,8 @@ void Console::FailInput() const { FailFile({input_->Error(), platform::FileStep:
 bool Console::EndOfFile() {
   const bool end = !input_ || input_->AtEnd();
   CheckInput();
+  // Nothing more is read once the end is found, though the file stays open.
+  if (end && input_file_) input_file_->Finished();
   return end;
 }
 
@@ -408,9 +430,16 @@ void Console::CloseAll() {
   input_.reset();
   input_file_.reset();
   if (!output_) return;
-  const std::string text = output_->Text();
-  output_.reset();
-  const platform::FileStatus status = machine_.Files().Replace(file_name_, text);
+  platform::FileStatus status;
+  try {
+    const std::string text = output_->Text();
+    output_.reset();
+    status = machine_.Files().Replace(file_name_, text);
+  } catch (const std::bad_alloc&) {
+    output_.reset();
+    status = {ENOMEM, platform::FileStep::None};
+    status.old = output_replaces_ ? platform::OldContents::Unchanged : platform::OldContents::None;
+  }
   if (!status) FailFile(status, file_name_, true);
   saved_ = true;
   if (status.warning != 0) {

@@ -93,6 +93,7 @@ class Console {
   std::uint8_t Attribute() const { return attribute_; }
   std::size_t BufferedKeys() const { return buffer_.size(); }
   int HandlerRuns() const { return handler_runs_; }
+  int Location() const { return location_; }  // of the statement being run
 
  private:
   struct Trap {
@@ -143,6 +144,7 @@ class Console {
   int line_end_ = 0;
 
   std::string file_name_;
+  bool output_replaces_ = false;  // the file being written is there already
   std::unique_ptr<platform::InputFile> input_file_;
   std::optional<SequentialInput> input_;
   std::optional<SequentialOutput> output_;

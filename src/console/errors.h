@@ -9,6 +9,7 @@ namespace console {
 // Run-time error numbers.
 inline constexpr int kIllegalFunctionCall = 5;  // colour or cursor value out of range
 inline constexpr int kOverflow = 6;             // a real too large for a 16-bit integer
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kDeviceIoError = 57;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDiskFull = 61;

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <system_error>
 #include <vector>
+
+#include "platform/descriptor.h"
+#include "platform/file_lock.h"
+#include "platform/path_walk.h"
 
 namespace platform {
 
@@ -28,35 +36,28 @@ bool SameButCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Closes a descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
   long Read(char* buffer, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::read(fd_.Get(), buffer, size);
-      if (n >= 0) return static_cast<long>(n);
+      if (n > 0) return static_cast<long>(n);
+      if (n == 0) {
+        Finished();
+        return 0;
+      }
       if (errno != EINTR) return -errno;
     }
+  }
+  void Finished() override {
+    if (locked_) UnlockFile(fd_.Get());
+    locked_ = false;
   }
 
  private:
   Descriptor fd_;
+  bool locked_ = true;
 };
 
 // How an entry stands: a regular file, something else, or nothing (a
@@ -76,49 +77,109 @@ int ClearNonBlocking(int fd) {
   return 0;
 }
 
-}  // namespace
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The file a name ends up at once its links are followed: the folder that
-// holds it (opened only for lookups) and its name there.
-class PosixFileSystem::Target {
- public:
-  explicit Target(int dir) : dir_(dir) {}
-  ~Target() {
-    if (owned_) ::close(dir_);
+// Opens the file that `path` (an O_PATH descriptor) stands for, for reading
+// and writing. Through /proc the very file is reopened; without it, by name,
+// checked to be the same file.
+int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
+  fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
-  Target(const Target&) = delete;
-  Target& operator=(const Target&) = delete;
-  void MoveTo(int dir) {
-    if (owned_) ::close(dir_);
-    dir_ = dir;
-    owned_ = true;
+  if (fd < 0) return errno;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, st)) return EINVAL;
+  return ClearNonBlocking(fd);
+}
+
+// Reads a list or a value of extended attributes into `out`, growing it as
+// needed; `get` returns the size or -1.
+template <typename Get>
+int ReadAttributeData(std::string& out, Get get) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    out.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t n = get(out.data(), out.size());
+    if (n >= 0) {
+      out.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // it grew meanwhile: ask again
   }
-  int Dir() const { return dir_; }
+}
 
-  std::string name;
-  bool exists = false;
-  bool via_link = false;
-  struct stat st {};
-
- private:
-  int dir_;
-  bool owned_ = false;
+struct Attribute {
+  std::string name, value;
 };
 
-PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : shown_(std::move(shown)) {
-  dir_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that may be entered but not listed still holds files by name.
-  if (dir_ < 0 && errno == EACCES) dir_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir_ < 0) throw std::system_error(errno, std::generic_category(), path);
-  if (shown_.empty()) {
-    shown_ = path;
-    if (path == ".") {
-      if (char* cwd = ::getcwd(nullptr, 0)) {
-        shown_ = cwd;
-        std::free(cwd);
-      }
-    }
+// Every extended attribute of `fd`; none where the file system has none.
+int ReadAttributes(int fd, std::vector<Attribute>& out) {
+  std::string list;
+  if (const int err = ReadAttributeData(list, [fd](char* b, std::size_t n) { return ::flistxattr(fd, b, n); })) {
+    return err == ENOTSUP ? 0 : err;
   }
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find('\0', at), list.size());
+    Attribute attribute{list.substr(at, end - at), {}};
+    at = end + 1;
+    if (attribute.name.empty()) continue;
+    const char* name = attribute.name.c_str();
+    const int err =
+        ReadAttributeData(attribute.value, [fd, name](char* b, std::size_t n) { return ::fgetxattr(fd, name, b, n); });
+    if (err == ENODATA) continue;  // removed meanwhile
+    if (err) return err;
+    out.push_back(std::move(attribute));
+  }
+  return 0;
+}
+
+const Attribute* FindAttribute(const std::vector<Attribute>& attributes, const std::string& name) {
+  for (const Attribute& attribute : attributes) {
+    if (attribute.name == name) return &attribute;
+  }
+  return nullptr;
+}
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Writes all of `data` at `offset` of a file of our own.
+int PutAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : shown_(std::move(shown)) {
+  std::string cwd;
+  if (char* here = ::getcwd(nullptr, 0)) {
+    cwd = here;
+    std::free(here);
+  }
+  // Walked entry by entry, so that a link of another user's on the way is
+  // known: the folder is read through it, but nothing is saved there.
+  WalkedPath walked;
+  if (const int err = WalkPath(AT_FDCWD, path, path.empty() || path.front() == '/' ? "" : cwd, true, walked)) {
+    throw std::system_error(err, std::generic_category(), path);
+  }
+  if (!walked.foreign_link.empty()) {
+    foreign_link_ = walked.foreign_link;
+    foreign_owner_ = DescribeUser(walked.foreign_owner);
+  }
+  dir_ = ::openat(walked.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that may be entered but not listed still holds files by name.
+  if (dir_ < 0 && errno == EACCES) dir_ = walked.folder.Release();
+  if (dir_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  if (shown_.empty()) shown_ = path == "." && !cwd.empty() ? cwd : path;
 }
 
 PosixFileSystem::~PosixFileSystem() { ::close(dir_); }
@@ -174,47 +235,12 @@ FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<InputF
   if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};
   if (!S_ISREG(st.st_mode)) return {EINVAL, FileStep::NotRegular};
   if (const int err = ClearNonBlocking(fd.Get())) return {err, FileStep::Open};
+  // A file being rewritten in place is read once the save is done.
+  if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_)) {
+    return {EWOULDBLOCK, FileStep::Locked};
+  }
   file = std::make_unique<PosixInputFile>(fd.Release());
   return {};
-}
-
-int PosixFileSystem::ResolveLinks(Target& target) {
-  for (int hops = 0; hops < 40; ++hops) {
-    if (::fstatat(target.Dir(), target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return errno;
-      target.exists = false;
-      return 0;
-    }
-    target.exists = true;
-    if (!S_ISLNK(target.st.st_mode)) return 0;
-    target.via_link = true;
-    std::string link(static_cast<std::size_t>(std::max<off_t>(target.st.st_size, 255)) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlinkat(target.Dir(), target.name.c_str(), link.data(), link.size());
-      if (n < 0) return errno;
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    const auto slash = link.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : link.substr(0, slash);
-    const std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") {
-      // The link names a folder.
-      target.st = {};
-      target.st.st_mode = S_IFDIR;
-      return 0;
-    }
-    if (!folder.empty()) {
-      const int next = ::openat(target.Dir(), folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (next < 0) return errno;
-      target.MoveTo(next);
-    }
-    target.name = base;
-  }
-  return ELOOP;
 }
 
 std::string PosixFileSystem::TemporaryName(const std::string& name) {
@@ -301,29 +327,173 @@ int PosixFileSystem::SyncFolder(int dir) {
   return rc == EINVAL || rc == EROFS ? 0 : rc;
 }
 
-FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
-  Target target(dir_);
-  target.name = name;
-  if (const int err = ResolveLinks(target)) return {err, FileStep::Open};
-  if (target.exists && !S_ISREG(target.st.st_mode)) return {EINVAL, FileStep::NotRegular};
-  // A link whose file has gone is not made to point at a new one.
-  if (!target.exists && target.via_link) return {ENOENT, FileStep::Open};
-  bool in_place = target.exists && target.st.st_nlink > 1;
-  if (!in_place) {
-    FileStatus status = ReplaceByRename(target, contents, in_place);
-    if (!in_place) return status;
-  }
-  return RewriteInPlace(target, contents);
+int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::string* value) {
+  const int rc = value ? ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0)
+                       : ::fremovexattr(fd, name.c_str());
+  return rc == 0 ? 0 : errno;
 }
 
-FileStatus PosixFileSystem::ReplaceByRename(const Target& target, std::string_view contents, bool& in_place) {
+int PosixFileSystem::CreateBackup(int dir, int& fd) {
+  int err = 0;
+  auto in = [&](int folder) {
+    fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return true;
+    err = errno;
+    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return false;
+    // Named for a moment only: it is removed before anything is written to it.
+    for (int tries = 0; tries < 16; ++tries) {
+      const std::string name = TemporaryName("vcraft-backup");
+      fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        ::unlinkat(folder, name.c_str(), 0);
+        return true;
+      }
+      err = errno;
+      if (err != EEXIST) return false;
+    }
+    return false;
+  };
+  if (in(dir)) return 0;
+  std::vector<std::string> elsewhere;
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/') elsewhere.emplace_back(tmpdir);
+  elsewhere.emplace_back("/tmp");
+  for (const std::string& path : elsewhere) {
+    Descriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0 && in(folder.Get())) return 0;
+  }
+  return err ? err : ENOENT;
+}
+
+bool PosixFileSystem::OnPseudoFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case USBDEVICE_SUPER_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+      return true;
+    default:
+      return false;
+  }
+}
+
+FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
+  bool existed = true;
+  FileStatus status;
+  try {
+    status = Save(name, contents, existed);
+  } catch (const std::bad_alloc&) {
+    // Nothing allocates once the old file is being written.
+    status = {ENOMEM, FileStep::None};
+  }
+  if (!status && !existed && status.old == OldContents::Unchanged) status.old = OldContents::None;
+  return status;
+}
+
+FileStatus PosixFileSystem::Save(const std::string& name, std::string_view contents, bool& existed) {
+  auto foreign = [](const std::string& link, const std::string& owner) {
+    FileStatus status{EPERM, FileStep::ForeignLink};
+    status.link = link;
+    status.link_owner = owner;
+    return status;
+  };
+  if (!foreign_link_.empty()) return foreign(foreign_link_, foreign_owner_);
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  for (int attempt = 0;; ++attempt) {
+    WalkedPath target;
+    if (const int err = WalkPath(dir_, name, shown_, false, target)) return {err, FileStep::Open};
+    if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
+    if (target.exists && !S_ISREG(target.st.st_mode)) return {EINVAL, FileStep::NotRegular};
+    if (!target.exists) {
+      existed = false;
+      // A link whose file has gone is not made to point at a new one.
+      if (target.via_link) return {ENOENT, FileStep::Open};
+      if (OnPseudoFileSystem(target.Folder())) return {EINVAL, FileStep::NotRegular};
+      bool in_place = false;
+      return ReplaceByRename(target, -1, target.st, contents, in_place);
+    }
+    // Looked at before it is opened for writing: opening a file of the
+    // kernel's own can do things.
+    Descriptor path(::openat(target.Folder(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (path.Get() < 0) {
+      if (errno == ENOENT && attempt < 8) continue;  // replaced meanwhile
+      return {errno, FileStep::Open};
+    }
+    struct stat st {};
+    if (::fstat(path.Get(), &st) != 0) return {errno, FileStep::Open};
+    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {EINVAL, FileStep::NotRegular};
+    // As a program on the PC could not open a read-only file for output.
+    // Root may write any file, and so passes.
+    if (::faccessat(target.Folder(), target.name.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM)) {
+      return {errno, FileStep::ReadOnly};
+    }
+    int raw = -1;
+    const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
+    Descriptor fd(raw);
+    if (opened == EINVAL || opened == ELOOP) return {EINVAL, FileStep::NotRegular};
+    if (opened) return {opened, FileStep::Open};
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {EWOULDBLOCK, FileStep::Locked};
+    // A save that held the lock meanwhile may have put a new file in its place.
+    struct stat now {};
+    if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
+      if (attempt < 8) continue;
+      return {EWOULDBLOCK, FileStep::Locked};
+    }
+    if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};
+    bool in_place = st.st_nlink > 1;
+    if (!in_place) {
+      FileStatus status = ReplaceByRename(target, fd.Get(), st, contents, in_place);
+      if (!in_place) return status;
+    }
+    return RewriteInPlace(fd.Get(), target.Folder(), contents);
+  }
+}
+
+int PosixFileSystem::CopyAttributes(int from, int to) {
+  std::vector<Attribute> old, fresh;
+  if (const int err = ReadAttributes(from, old)) return err;
+  if (const int err = ReadAttributes(to, fresh)) return err;
+  for (const Attribute& attribute : old) {
+    // Already so (a security label the system gave the new file, say): not
+    // set again, as setting it may need a right that is not needed here.
+    const Attribute* has = FindAttribute(fresh, attribute.name);
+    if (has && has->value == attribute.value) continue;
+    if (const int err = SetAttribute(to, attribute.name, &attribute.value)) return err;
+  }
+  // An access list inherited from the folder's default, which the old file
+  // did not have.
+  const std::string acl = "system.posix_acl_access";
+  if (FindAttribute(fresh, acl) && !FindAttribute(old, acl)) return SetAttribute(to, acl, nullptr);
+  return 0;
+}
+
+FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st,
+                                            std::string_view contents, bool& in_place) {
   // Where the rename cannot keep the file what it was, the caller rewrites it
   // in place instead: a folder we may not write to, an owner we may not give,
-  // a file that is a mount point or on another device.
-  const bool exists = target.exists;
+  // an attribute we may not set, a file that is a mount point or on another
+  // device.
+  const bool exists = old >= 0;
+  const int dir = target.Folder();
   int raw = -1;
   std::string temporary;
-  if (const int err = CreateTemporary(target.Dir(), target.name, exists ? 0600 : 0666, raw, temporary)) {
+  if (const int err = CreateTemporary(dir, target.name, exists ? 0600 : 0666, raw, temporary)) {
     if (exists && (err == EACCES || err == EPERM)) {
       in_place = true;
       return {};
@@ -338,15 +508,15 @@ FileStatus PosixFileSystem::ReplaceByRename(const Target& target, std::string_vi
     ~Leftover() {
       if (!keep && !name.empty()) ::unlinkat(dir, name.c_str(), 0);
     }
-  } leftover{target.Dir(), temporary};
+  } leftover{dir, temporary};
 
   std::size_t written = 0;
   if (const int err = WriteAll(fd.Get(), contents, 0, written)) return {err, FileStep::Write};
   if (exists) {
     struct stat mine {};
     if (::fstat(fd.Get(), &mine) != 0) return {errno, FileStep::Owner};
-    if (mine.st_uid != target.st.st_uid || mine.st_gid != target.st.st_gid) {
-      if (const int err = ChangeOwner(fd.Get(), target.st.st_uid, target.st.st_gid)) {
+    if (mine.st_uid != old_st.st_uid || mine.st_gid != old_st.st_gid) {
+      if (const int err = ChangeOwner(fd.Get(), old_st.st_uid, old_st.st_gid)) {
         if (err != EPERM) return {err, FileStep::Owner};
         in_place = true;
         return {};
@@ -354,20 +524,26 @@ FileStatus PosixFileSystem::ReplaceByRename(const Target& target, std::string_vi
     }
     // After the owner: a change of owner clears the set-id bits. The umask
     // must not narrow the old permissions either.
-    if (::fchmod(fd.Get(), target.st.st_mode & 07777) != 0) return {errno, FileStep::Owner};
+    if (::fchmod(fd.Get(), old_st.st_mode & 07777) != 0) return {errno, FileStep::Owner};
+    // After the mode, which sets the access list's mask: the old list then
+    // brings back its own mask and named entries.
+    if (CopyAttributes(old, fd.Get()) != 0) {
+      in_place = true;
+      return {};
+    }
   }
   if (const int err = Flush(fd.Get())) return {err, FileStep::Flush};
   if (temporary.empty()) {
-    if (const int err = LinkTemporary(fd.Get(), target.Dir(), target.name, temporary)) {
+    if (const int err = LinkTemporary(fd.Get(), dir, target.name, temporary)) {
       if (!unnamed_files_) return {err, FileStep::Create};
       // No way to name an unnamed file here: start again with a named one.
       unnamed_files_ = false;
       ::close(fd.Release());
-      return ReplaceByRename(target, contents, in_place);
+      return ReplaceByRename(target, old, old_st, contents, in_place);
     }
   }
   if (::close(fd.Release()) != 0) return {errno, FileStep::Write};
-  if (const int err = RenameOver(target.Dir(), temporary, target.name)) {
+  if (const int err = RenameOver(dir, temporary, target.name)) {
     if (exists && (err == EBUSY || err == EXDEV)) {
       in_place = true;
       return {};
@@ -376,50 +552,75 @@ FileStatus PosixFileSystem::ReplaceByRename(const Target& target, std::string_vi
   }
   leftover.keep = true;
   // The file is saved; a folder that fails to sync only delays it on disk.
-  return {0, FileStep::None, SyncFolder(target.Dir())};
+  return {0, FileStep::None, SyncFolder(dir)};
 }
 
-FileStatus PosixFileSystem::RewriteInPlace(const Target& target, std::string_view contents) {
-  const int raw = ::openat(target.Dir(), target.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (raw < 0) return {errno == ELOOP ? EINVAL : errno, errno == ELOOP ? FileStep::NotRegular : FileStep::Open};
-  Descriptor fd(raw);
+FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view contents) {
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};
-  if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino) {
-    return {EINVAL, FileStep::NotRegular};
+  if (::fstat(fd, &st) != 0) return {errno, FileStep::Open};
+  // The old contents, to put back if the rewrite fails half-way: in memory
+  // when small, else in a temporary file, so that any size can be saved.
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::string kept;
+  Descriptor backup;
+  off_t old_size = 0;
+  if (static_cast<std::size_t>(st.st_size) > in_memory_backup_) {
+    int raw = -1;
+    if (const int err = CreateBackup(dir, raw)) return {err, FileStep::Read};
+    backup.Reset(raw);
   }
-  if (const int err = ClearNonBlocking(fd.Get())) return {err, FileStep::Open};
-  if (static_cast<std::size_t>(st.st_size) > kInPlaceLimit) return {EFBIG, FileStep::Read};
-
-  // The old contents, to put back if the rewrite fails half-way.
-  std::string old;
-  char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    const ssize_t n = ::pread(fd, buffer.get(), kChunk, old_size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {errno, FileStep::Read};
     if (n == 0) break;
-    old.append(buffer, static_cast<std::size_t>(n));
-    if (old.size() > kInPlaceLimit) return {EFBIG, FileStep::Read};
+    if (backup.Get() >= 0) {
+      if (const int err = PutAll(backup.Get(), {buffer.get(), static_cast<std::size_t>(n)}, old_size)) {
+        return {err, FileStep::Read};
+      }
+    } else {
+      kept.append(buffer.get(), static_cast<std::size_t>(n));
+    }
+    old_size += n;
   }
 
   std::size_t written = 0;
+  auto put_back = [&] {
+    std::size_t done = 0;
+    if (backup.Get() < 0) {
+      if (WriteAll(fd, kept, 0, done) != 0) return OldContents::Lost;
+    } else {
+      for (off_t at = 0; at < old_size;) {
+        const ssize_t n = ::pread(backup.Get(), buffer.get(), kChunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || WriteAll(fd, {buffer.get(), static_cast<std::size_t>(n)}, at, done) != 0) {
+          return OldContents::Lost;
+        }
+        at += n;
+      }
+    }
+    if (Truncate(fd, old_size) != 0) return OldContents::Lost;
+    return Flush(fd) == 0 ? OldContents::Unchanged : OldContents::Unflushed;
+  };
   FileStatus status;
-  if (const int err = WriteAll(fd.Get(), contents, 0, written)) {
-    status = {err, FileStep::Write};
-  } else if (const int err2 = Truncate(fd.Get(), static_cast<off_t>(contents.size()))) {
-    status = {err2, FileStep::Write};
-  } else if (const int err3 = Flush(fd.Get())) {
-    status = {err3, FileStep::Flush};
-  } else {
-    return {};
+  try {
+    // The whole record first, then the end cut: a reader that takes no lock
+    // sees the record followed by old bytes at worst, never a short file.
+    if (const int err = WriteAll(fd, contents, 0, written)) {
+      status = {err, FileStep::Write};
+    } else if (const int err2 = Truncate(fd, static_cast<off_t>(contents.size()))) {
+      status = {err2, FileStep::Write};
+    } else if (const int err3 = Flush(fd)) {
+      status = {err3, FileStep::Flush};
+    } else {
+      return {};
+    }
+  } catch (...) {
+    if (written > 0) put_back();
+    throw;
   }
   if (written == 0) return status;  // nothing reached the file
-  std::size_t restored = 0;
-  if (WriteAll(fd.Get(), old, 0, restored) != 0 || Truncate(fd.Get(), static_cast<off_t>(old.size())) != 0 ||
-      Flush(fd.Get()) != 0) {
-    status.step = FileStep::Restore;
-  }
+  status.old = put_back();
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "platform/file_system.h"
 
 namespace platform {
+
+struct WalkedPath;
 
 // A folder of the real file system, held open from construction on. Every
 // operation is relative to it, so the folder may be renamed or moved while the
@@ -31,9 +34,11 @@ class PosixFileSystem : public FileSystem {
   FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) override;
   FileStatus Replace(const std::string& name, std::string_view contents) override;
 
-  // The old contents of a file rewritten in place are kept in memory to put
-  // them back on failure; a larger file is not rewritten in place.
-  static constexpr std::size_t kInPlaceLimit = 16 * 1024 * 1024;
+  // How long a read or a save waits for another program's lock on the file.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
+  // The old contents of a file rewritten in place, kept to put them back on
+  // failure, stay in memory up to this size and go to a temporary file above.
+  static constexpr std::size_t kInMemoryBackup = 64 * 1024;
 
  protected:
   // The steps that touch the disk, one call each, so that tests can make any
@@ -48,24 +53,42 @@ class PosixFileSystem : public FileSystem {
   virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
   virtual int Flush(int fd);
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
+  // Sets the extended attribute `name` of `fd`, or removes it when `value`
+  // is null.
+  virtual int SetAttribute(int fd, const std::string& name, const std::string* value);
   virtual int RenameOver(int dir, const std::string& from, const std::string& to);
   virtual int Truncate(int fd, off_t length);
   virtual int SyncFolder(int dir);
+  // An unnamed file to keep a large file's old contents in while it is
+  // rewritten in place: beside it, else in $TMPDIR or /tmp.
+  virtual int CreateBackup(int dir, int& fd);
+  // True for a file system of the kernel's own (proc, sysfs, ...): its files
+  // look regular, but writing them does things.
+  virtual bool OnPseudoFileSystem(int fd);
 
- private:
-  class Target;
-  // Follows `target.name` from `target`'s folder through any links.
-  static int ResolveLinks(Target& target);
-  FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
-  FileStatus RewriteInPlace(const Target& target, std::string_view contents);
-
-  int dir_ = -1;
-  std::string shown_;
-
- protected:
   // Cleared once an unnamed file could not be given a name (no /proc, say):
   // named temporary files from then on.
   bool unnamed_files_ = true;
+  std::chrono::milliseconds lock_wait_ = kLockWait;
+  std::size_t in_memory_backup_ = kInMemoryBackup;
+
+ private:
+  FileStatus Save(const std::string& name, std::string_view contents, bool& existed);
+  // `old` is the old file open for reading and writing, or -1 when there is
+  // none; `old_st` its status.
+  FileStatus ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st, std::string_view contents,
+                             bool& in_place);
+  FileStatus RewriteInPlace(int fd, int dir, std::string_view contents);
+  // Gives `to` every extended attribute of `from`, and none that `from` lacks
+  // of those that decide who may use the file.
+  int CopyAttributes(int from, int to);
+
+  int dir_ = -1;
+  std::string shown_;
+  // The first link on the way to the folder that belongs to neither the user
+  // nor root, and its owner: nothing is saved through it.
+  std::string foreign_link_;
+  std::string foreign_owner_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <functional>
+#include <new>
 #include <tuple>
 
 #include "shell/locations.h"
@@ -65,6 +66,13 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     return Outcome{end.status, {}, {}, console_.Warning(), end.signal};
   } catch (const console::RuntimeError& error) {
     console_.AbandonFiles();
+    const std::string report = console_.ShowErrorReport(error);
+    return Outcome{error.code, report, error.sentence, {}, 0};
+  } catch (const std::bad_alloc&) {
+    // A run-time error like any other; a save has put back what it changed.
+    console_.AbandonFiles();
+    const console::RuntimeError error{console::kOutOfMemory, console_.Location(),
+                                      "there was not enough memory to go on"};
     const std::string report = console_.ShowErrorReport(error);
     return Outcome{error.code, report, error.sentence, {}, 0};
   }

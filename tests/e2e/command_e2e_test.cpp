@@ -233,9 +233,11 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   ::chmod((folder.Path() + "/VCRAFT.CFG").c_str(), 0644);
   ::chmod(folder.Path().c_str(), 0555);
   const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
+  // Nor may nobody write root's 0644 file, so it is refused as read-only.
   EXPECT_EQ(r.status, 70) << r.err;
-  EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved."),
+            std::string::npos)
+      << r.err;
   ::chmod(folder.Path().c_str(), 0755);
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});

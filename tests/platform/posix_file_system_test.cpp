@@ -288,26 +288,35 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
     int FaultyFileSystem::*fault;
     bool restore_fails;
     FileStep step;
+    OldContents old;
   };
   const Case cases[] = {
-      {"write", &FaultyFileSystem::fail_write, false, FileStep::Write},
-      {"truncate", &FaultyFileSystem::fail_truncate, false, FileStep::Write},
-      {"flush", &FaultyFileSystem::fail_flush, false, FileStep::Flush},
-      {"write, and the old bytes too", &FaultyFileSystem::fail_write, true, FileStep::Restore},
+      {"write", &FaultyFileSystem::fail_write, false, FileStep::Write, OldContents::Unchanged},
+      {"truncate", &FaultyFileSystem::fail_truncate, false, FileStep::Write, OldContents::Unchanged},
+      {"flush", &FaultyFileSystem::fail_flush, false, FileStep::Flush, OldContents::Unchanged},
+      {"write, and the old bytes too", &FaultyFileSystem::fail_write, true, FileStep::Write, OldContents::Lost},
+      {"flush, and again once they are back", &FaultyFileSystem::fail_flush, true, FileStep::Flush,
+       OldContents::Unflushed},
   };
-  const std::string old_text = "7,1,15,1,14,1\r\n";
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("VCRAFT.CFG", old_text);
-    ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
-    FaultyFileSystem files(folder.Path());
-    files.*c.fault = EIO;
-    files.faults_persist = c.restore_fails;
-    const FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
-    EXPECT_EQ(status.error, EIO) << c.what;
-    EXPECT_EQ(status.step, c.step) << c.what;
-    if (!c.restore_fails) {
-      EXPECT_EQ(folder.Read("other"), old_text) << c.what;
+  // Old contents past the in-memory limit are kept in a temporary file: the
+  // same promises hold, and that file is never left behind.
+  for (bool on_disk : {false, true}) {
+    const std::string old_text = on_disk ? std::string(200000, '7') + ",1,15,1,14,1\r\n" : "7,1,15,1,14,1\r\n";
+    for (const Case& c : cases) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", old_text);
+      ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+      FaultyFileSystem files(folder.Path());
+      files.*c.fault = EIO;
+      files.faults_persist = c.restore_fails;
+      const FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
+      EXPECT_EQ(status.error, EIO) << c.what;
+      EXPECT_EQ(status.step, c.step) << c.what;
+      EXPECT_EQ(status.old, c.old) << c.what;
+      if (c.old != OldContents::Lost) {
+        EXPECT_EQ(folder.Read("other"), old_text) << c.what << (on_disk ? ", kept on disk" : "");
+      }
+      EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"})) << c.what;
     }
   }
 }

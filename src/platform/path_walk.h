@@ -1,0 +1,42 @@
+#pragma once
+// Follows a path one entry at a time, as the kernel would, so that every link
+// on the way can be looked at: a save goes through a link only when its owner
+// is the user running the program or root, the rule that protects a
+// privileged program from links planted by other users.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/descriptor.h"
+
+namespace platform {
+
+struct WalkedPath {
+  // The folder that holds the entry (or, for a folder walk, the folder
+  // itself), open for lookups only. -1 while it is the folder walked from.
+  Descriptor folder;
+  int start = -1;  // the folder walked from, not owned
+  std::string name;  // the entry in `Folder()`
+  bool exists = false;
+  bool via_link = false;
+  struct stat st {};  // the entry itself, not followed
+  // The first link on the way whose owner is neither the user nor root, as
+  // a path for messages, and its owner.
+  std::string foreign_link;
+  uid_t foreign_owner = 0;
+
+  int Folder() const { return folder.Get() >= 0 ? folder.Get() : start; }
+};
+
+// Walks `path` from the folder `start` (AT_FDCWD for the current one), which
+// messages name `shown`. For a folder walk the last entry must be a folder,
+// which `out.folder` then holds; otherwise the last entry is looked at but not
+// opened, and may be missing. 0 or an errno value.
+int WalkPath(int start, const std::string& path, const std::string& shown, bool to_folder, WalkedPath& out);
+
+// "user 1000 (alice)", or "user 1000" for a user with no name.
+std::string DescribeUser(uid_t uid);
+
+}  // namespace platform
