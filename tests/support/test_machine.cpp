@@ -102,6 +102,12 @@ int FaultyFileSystem::Flush(int fd) {
 int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
   return fail_chown ? fail_chown : PosixFileSystem::ChangeOwner(fd, owner, group);
 }
+int FaultyFileSystem::SetAttribute(int fd, const std::string& name, const std::string* value) {
+  return fail_attribute ? fail_attribute : PosixFileSystem::SetAttribute(fd, name, value);
+}
+bool FaultyFileSystem::OnPseudoFileSystem(int fd) {
+  return pseudo_file_system || PosixFileSystem::OnPseudoFileSystem(fd);
+}
 int FaultyFileSystem::RenameOver(int dir, const std::string& from, const std::string& to) {
   return fail_rename ? fail_rename : PosixFileSystem::RenameOver(dir, from, to);
 }

@@ -2,6 +2,7 @@
 // A fresh headless PC for each test: scripted keys, a fake clock, a scratch
 // folder for the configuration file, and the program on top.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,10 +40,15 @@ class FaultyFileSystem : public platform::PosixFileSystem {
   int fail_link = 0;  // naming an unnamed file
   int fail_read = 0, fail_create = 0, fail_write = 0, fail_flush = 0, fail_chown = 0, fail_rename = 0,
       fail_truncate = 0, fail_sync = 0;
+  int fail_attribute = 0;          // setting an extended attribute on the new file
   bool faults_persist = false;     // else a write, flush or truncate fails once
+  bool pseudo_file_system = false;  // as if every file were one of the kernel's own (proc, sysfs)
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
   std::function<void()> on_write;  // runs before every write
+
+  void LockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  void InMemoryBackup(std::size_t size) { in_memory_backup_ = size; }
 
  protected:
   int OpenForReading(int dir, const std::string& name, int& fd) override;
@@ -52,6 +58,8 @@ class FaultyFileSystem : public platform::PosixFileSystem {
   int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) override;
   int Flush(int fd) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int SetAttribute(int fd, const std::string& name, const std::string* value) override;
+  bool OnPseudoFileSystem(int fd) override;
   int RenameOver(int dir, const std::string& from, const std::string& to) override;
   int Truncate(int fd, off_t length) override;
   int SyncFolder(int dir) override;
