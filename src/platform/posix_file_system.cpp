@@ -414,7 +414,7 @@ FileStatus PosixFileSystem::Save(const std::string& name, std::string_view conte
   };
   if (!foreign_link_.empty()) return foreign(foreign_link_, foreign_owner_);
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
-  for (int attempt = 0;; ++attempt) {
+  for (;;) {
     WalkedPath target;
     if (const int err = WalkPath(dir_, name, shown_, false, target)) return {err, FileStep::Open};
     if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
@@ -431,7 +431,7 @@ FileStatus PosixFileSystem::Save(const std::string& name, std::string_view conte
     // kernel's own can do things.
     Descriptor path(::openat(target.Folder(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (path.Get() < 0) {
-      if (errno == ENOENT && attempt < 8) continue;  // replaced meanwhile
+      if (errno == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
       return {errno, FileStep::Open};
     }
     struct stat st {};
@@ -452,7 +452,7 @@ FileStatus PosixFileSystem::Save(const std::string& name, std::string_view conte
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
-      if (attempt < 8) continue;
+      if (std::chrono::steady_clock::now() < deadline) continue;
       return {EWOULDBLOCK, FileStep::Locked};
     }
     if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};

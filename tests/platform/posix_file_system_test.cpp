@@ -8,12 +8,19 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "platform/file_lock.h"
 #include "support/test_machine.h"
 
 namespace platform {
@@ -619,6 +626,263 @@ TEST(PosixFileSystem, AFileTheUserMayNotWriteIsLeftAloneButRootWritesIt) {
       EXPECT_EQ(StatOf(path).st_uid, kNobody);
     }
   }
+}
+
+// Takes an open-file-description lock on `path`, as another copy of the
+// program would, until destroyed.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, bool exclusive) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~HeldLock() { Release(); }
+  bool Held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+TEST(PosixFileSystem, ALockedFileIsWaitedForAndThenLeftAloneWithAReason) {
+  for (bool hard_link : {false, true}) {
+    TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    const std::string path = folder.Path() + "/VCRAFT.CFG";
+    if (hard_link) {
+      ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+    }
+    FaultyFileSystem files(folder.Path());
+    files.LockWait(std::chrono::milliseconds(200));
+    {
+      HeldLock saving(path, true);  // another save in progress
+      ASSERT_TRUE(saving.Held());
+      const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      EXPECT_EQ(status.step, FileStep::Locked) << hard_link;
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+      std::unique_ptr<InputFile> file;
+      EXPECT_EQ(files.Open("VCRAFT.CFG", file).step, FileStep::Locked) << hard_link;
+    }
+    {
+      HeldLock reading(path, false);  // another copy reading it: reads share, a save waits
+      ASSERT_TRUE(reading.Held());
+      EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+      EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").step, FileStep::Locked) << hard_link;
+    }
+    EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u);
+
+    // A save that comes while the lock is held goes on once it is let go.
+    HeldLock saving(path, true);
+    files.LockWait(std::chrono::seconds(60));
+    FileStatus status;
+    std::thread save([&] { status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a chance to go ahead wrongly
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+    saving.Release();
+    save.join();
+    EXPECT_TRUE(status) << hard_link;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+  }
+}
+
+TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
+  TempFolder folder;
+  folder.Write("VCRAFT.CFG", "1");
+  const int held = ::open((folder.Path() + "/VCRAFT.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+  const int mine = ::open((folder.Path() + "/VCRAFT.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(100); };
+  EXPECT_FALSE(LockFile(mine, LockKind::Shared, soon(), true));
+  ::flock(held, LOCK_UN);
+  EXPECT_TRUE(LockFile(mine, LockKind::Exclusive, soon(), true));
+  EXPECT_NE(::flock(held, LOCK_SH | LOCK_NB), 0);
+  UnlockFile(mine);
+  EXPECT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
+  ::close(held);
+  ::close(mine);
+}
+
+TEST(PosixFileSystem, ConcurrentSavesAndReadsNeverMixOrCutARecord) {
+  // Two savers of records of different lengths and a reader, all at once:
+  // every read, and the file at the end, is one record whole.
+  const std::string records[] = {"31,15,31,15,31,15\r\n", "1,2,3,4,5,6\r\n"};
+  for (bool hard_link : {true, false}) {
+    TempFolder folder;
+    folder.Write("VCRAFT.CFG", records[0]);
+    if (hard_link) {
+      ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+    }
+    std::vector<pid_t> savers;
+    for (const std::string& record : records) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        PosixFileSystem files(folder.Path());
+        for (int i = 0; i < 300; ++i) {
+          if (const FileStatus status = files.Replace("VCRAFT.CFG", record); !status) {
+            std::fprintf(stderr, "save failed: step %d, error %d\n", static_cast<int>(status.step), status.error);
+            ::_exit(1);
+          }
+        }
+        ::_exit(0);
+      }
+      savers.push_back(child);
+    }
+    PosixFileSystem files(folder.Path());
+    int bad = 0, reads = 0;
+    std::string seen;
+    for (bool running = true; running && reads < 5000; ++reads) {
+      const std::string text = ReadAll(files, "VCRAFT.CFG");
+      if (text != records[0] && text != records[1]) {
+        ++bad;
+        seen = text;
+      }
+      running = false;
+      for (pid_t saver : savers) running = running || ::waitpid(saver, nullptr, WNOHANG) == 0;
+    }
+    for (pid_t saver : savers) {
+      int status = 0;
+      if (::waitpid(saver, &status, 0) == saver) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+      }
+    }
+    EXPECT_EQ(bad, 0) << reads << " reads; one was " << testing::PrintToString(seen);
+    const std::string last = folder.Read("VCRAFT.CFG");
+    EXPECT_TRUE(last == records[0] || last == records[1]) << testing::PrintToString(last);
+    EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u);
+  }
+}
+
+TEST(PosixFileSystem, AHardLinkedFileOfAnySizeIsRewrittenInPlace) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{40} << 20), 0);  // sparse: 40 MiB of NUL bytes
+    ASSERT_EQ(::pwrite(fd, "7,1,15,1,14,1\r\n", 15, off_t{40} << 20), 15);
+    ::close(fd);
+  }
+  ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+  const ino_t inode = StatOf(path).st_ino;
+  FaultyFileSystem files(folder.Path());
+  // A flush that fails: the 40 MiB come back from the temporary file.
+  files.fail_flush = EIO;
+  const FileStatus failed = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+  EXPECT_EQ(failed.step, FileStep::Flush);
+  EXPECT_EQ(failed.old, OldContents::Unchanged);
+  EXPECT_EQ(StatOf(path).st_size, (off_t{40} << 20) + 15);
+  const std::string back = folder.Read("other");
+  EXPECT_EQ(back.substr(back.size() - 15), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(back.find_first_not_of('\0'), back.size() - 15);
+  ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"));
+  EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"}));
+}
+
+// The file's access list as getfacl shows it, or empty when it cannot be read.
+std::string AccessList(const std::string& path) {
+  std::string text;
+  if (FILE* out = ::popen(("getfacl -cn '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    ::pclose(out);
+  }
+  return text;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// Skips the test where the temporary folder's file system or tools cannot.
+#define SKIP_WITHOUT_ATTRIBUTES(folder)                                                                   \
+  do {                                                                                                    \
+    (folder).Write("probe", "");                                                                          \
+    const std::string probe = (folder).Path() + "/probe";                                                 \
+    if (::setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0) GTEST_SKIP() << "no user.* attributes here"; \
+    if (std::system(("setfacl -m u:1000:r '" + probe + "' 2>/dev/null").c_str()) != 0) {                    \
+      GTEST_SKIP() << "no access lists here, or no setfacl (package acl)";                                \
+    }                                                                                                     \
+    ::unlink(probe.c_str());                                                                              \
+  } while (0)
+
+TEST(PosixFileSystem, ASaveKeepsExtendedAttributesAndTheAccessListAsTheyWere) {
+  struct Case {
+    const char* what;
+    const char* file_acl;    // setfacl -m on the file, or null
+    const char* folder_acl;  // setfacl -d -m on the folder, or null
+  };
+  const Case cases[] = {
+      // The mask shows as the group bits: chmod with them must not widen group::r--.
+      {"a named user and a mask wider than the group", "u:1000:rw,g::r,m::rw", nullptr},
+      {"a named group, the folder with a default list too", "g:65534:rw,m::rw", "u:1000:rwx"},
+      // A new file would take the folder's default list, which the old one had not.
+      {"no list, but the folder has a default one", nullptr, "u:1000:rwx"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    SKIP_WITHOUT_ATTRIBUTES(folder);
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    const std::string path = folder.Path() + "/VCRAFT.CFG";
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (c.file_acl) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.file_acl) + " '" + path + "'").c_str()), 0);
+    }
+    if (c.folder_acl) {
+      ASSERT_EQ(std::system(("setfacl -d -m " + std::string(c.folder_acl) + " '" + folder.Path() + "'").c_str()), 0);
+    }
+    ASSERT_EQ(::setxattr(path.c_str(), "user.vcraft", "kept", 4, 0), 0);
+    const std::string acl = AccessList(path);
+    const mode_t mode = StatOf(path).st_mode;
+    const ino_t inode = StatOf(path).st_ino;
+    PosixFileSystem files(folder.Path());
+    ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+    EXPECT_NE(StatOf(path).st_ino, inode) << c.what << ": the copying way was not taken";
+    EXPECT_EQ(AccessList(path), acl) << c.what;
+    EXPECT_EQ(StatOf(path).st_mode, mode) << c.what;
+    EXPECT_EQ(Attribute(path, "user.vcraft"), "kept") << c.what;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+  }
+}
+
+TEST(PosixFileSystem, WhereAnAttributeCannotBeCopiedTheFileIsRewrittenInPlace) {
+  TempFolder folder;
+  SKIP_WITHOUT_ATTRIBUTES(folder);
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  ASSERT_EQ(::setxattr(path.c_str(), "user.vcraft", "kept", 4, 0), 0);
+  const ino_t inode = StatOf(path).st_ino;
+  FaultyFileSystem files(folder.Path());
+  files.fail_attribute = ENOTSUP;  // a file system that takes fewer attributes than the old file has
+  ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"));
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(Attribute(path, "user.vcraft"), "kept");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+
+  // For real: a security.* attribute that only an administrator may set.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a security.* attribute and act as another user";
+  if (::setxattr(path.c_str(), "security.vcraft", "label", 5, 0) != 0) GTEST_SKIP() << "no security.* attributes here";
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  EXPECT_TRUE(AsNobody([&] {
+    PosixFileSystem mine(folder.Path());
+    return static_cast<bool>(mine.Replace("VCRAFT.CFG", "7,1,15,1,14,1\r\n"));
+  }));
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(Attribute(path, "security.vcraft"), "label");
+  EXPECT_EQ(Attribute(path, "user.vcraft"), "kept");
 }
 
 }  // namespace
