@@ -1,12 +1,15 @@
 // The program from start to end on the headless machine.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "support/screen_dump.h"
 #include "shell/locations.h"
@@ -323,6 +326,116 @@ TEST(Program, SaveTimeErrorsSayTheFileCouldNotBeSaved) {
   struct stat null {};
   ASSERT_EQ(::stat("/dev/null", &null), 0);
   EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+TEST(Program, AFailedSaveSaysWhatBecameOfTheFileThatWasThere) {
+  using testing_support::FaultyFileSystem;
+  struct Case {
+    const char* what;
+    bool exists, hard_link;
+    int FaultyFileSystem::*fault;
+    bool persist;
+    int code;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {"no file before", false, false, &FaultyFileSystem::fail_create, false, 61, "; no file was created."},
+      {"the file renamed over", true, false, &FaultyFileSystem::fail_write, false, 61, "; the old file is unchanged."},
+      {"rewritten in place and put back", true, true, &FaultyFileSystem::fail_write, false, 61,
+       "; the old file is unchanged."},
+      {"put back, but the flush failed again", true, true, &FaultyFileSystem::fail_flush, true, 57,
+       "(flush: Input/output error); its old contents were put back, but may not be on disk yet."},
+      {"not put back", true, true, &FaultyFileSystem::fail_write, true, 61,
+       "; its old contents could not be put back either."},
+      {"out of memory", true, false, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged."},
+      {"out of memory in place", true, true, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged."},
+      {"out of memory, no file before", false, false, nullptr, false, 7, "(Cannot allocate memory); no file was created."},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(std::nullopt);
+    if (c.exists) run.folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    if (c.hard_link) {
+      ASSERT_EQ(::link((run.folder.Path() + "/VCRAFT.CFG").c_str(), (run.folder.Path() + "/other").c_str()), 0);
+    }
+    if (c.fault) {
+      run.files.*c.fault = c.code == 57 ? EIO : ENOSPC;
+    } else {
+      run.files.on_write = [] { throw std::bad_alloc(); };
+    }
+    run.files.faults_persist = c.persist;
+    const Outcome outcome = run.program.SetScheme(ColorScheme{1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(outcome.status, c.code) << c.what;
+    const std::string& sentence = outcome.sentence;
+    EXPECT_EQ(sentence.rfind(c.ends), sentence.size() - std::strlen(c.ends)) << c.what << ": " << sentence;
+    EXPECT_EQ(sentence.find("could not be saved"), 11u) << sentence;
+    if (c.persist) continue;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.exists ? "7,1,15,1,14,1\r\n" : "") << c.what;
+    EXPECT_EQ(run.folder.Entries().size(), c.hard_link ? 2u : c.exists ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(Program, RunningOutOfMemoryAnywhereIsARunTimeError) {
+  ProgramRun run;
+  run.backend.AtLocation(location::kRepaint, [] { throw std::bad_alloc(); });
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 7);
+  EXPECT_EQ(run.outcome->report, "Error 7  at pgm-ctr: " + std::to_string(location::kRepaint) + " ");
+  EXPECT_EQ(run.outcome->sentence, "There was not enough memory to go on.");
+}
+
+TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(ProgramRun&)> make;
+    const char* says;
+  };
+  int held = -1;  // another program's lock, while open
+  const Case cases[] = {
+      {"a file another program keeps locked",
+       [&held](ProgramRun& run) {
+         held = ::open((run.folder.Path() + "/VCRAFT.CFG").c_str(), O_RDWR | O_CLOEXEC);
+         struct flock lock {};
+         lock.l_type = F_WRLCK;
+         lock.l_whence = SEEK_SET;
+         ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+         run.files.LockWait(std::chrono::milliseconds(100));
+       },
+       "VCRAFT.CFG in the folder @ was kept locked by another program, so it was not saved."},
+      {"a link of another user's",
+       [](ProgramRun& run) {
+         if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+         ::rename((run.folder.Path() + "/VCRAFT.CFG").c_str(), (run.folder.Path() + "/real.cfg").c_str());
+         ASSERT_EQ(::symlink("real.cfg", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+         ASSERT_EQ(::lchown((run.folder.Path() + "/VCRAFT.CFG").c_str(), 1000, 1000), 0);
+       },
+       "The link @/VCRAFT.CFG belongs to user 1000"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run("1,2,3,4,5,6\r\n");
+    c.make(run);
+    const Outcome outcome = run.program.SetScheme(ColorScheme{7, 1, 15, 1, 14, 1});
+    EXPECT_EQ(outcome.status, 70) << c.what;
+    std::string says = c.says;
+    says.replace(says.find('@'), 1, run.folder.Path());
+    EXPECT_EQ(outcome.sentence.find(says), 0u) << c.what << ": " << outcome.sentence;
+    EXPECT_EQ(outcome.sentence.find("unchanged"), std::string::npos) << outcome.sentence;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << c.what;
+    if (held >= 0) ::close(std::exchange(held, -1));
+  }
+}
+
+TEST(Program, AFileReadAtStartUpIsNotKeptLockedWhileThePreviewShows) {
+  // The file stays open until F10 or the end; another copy's save must not
+  // wait for that. A Ctrl-Z ends the reading before the end of the file.
+  for (const char* file : {"7,1,15,1,14,1\r\n", "7,1,15,1,14,1\r\n\x1a more"}) {
+    ProgramRun run(std::string{file});
+    run.Run();
+    ASSERT_FALSE(run.Ended());
+    testing_support::FaultyFileSystem other(run.folder.Path());
+    other.LockWait(std::chrono::milliseconds(100));
+    EXPECT_TRUE(other.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << testing::PrintToString(std::string(file));
+  }
 }
 
 TEST(Program, AFolderThatWillNotSyncAfterASaveIsOnlyAWarning) {
