@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_machine.h"
@@ -241,6 +243,88 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   ::chmod(folder.Path().c_str(), 0755);
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
+TEST(Command, RootSavesNoFileThroughAnotherUsersLinkButReadsThroughIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  testing_support::TempFolder folder;
+  folder.Write("root-only.cfg", "7,1,15,1,14,1\r\n");
+  ::chmod((folder.Path() + "/root-only.cfg").c_str(), 0600);
+  const std::string link = folder.Path() + "/VCRAFT.CFG";
+  ASSERT_EQ(::symlink("root-only.cfg", link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 1000, 1000), 0);
+  const Result shown = RunProgram({"--show", folder.Path()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, "7,1,15,1,14,1\n");
+  const Result set = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()});
+  EXPECT_EQ(set.status, 70) << set.err;
+  const std::string first_line = set.err.substr(0, set.err.find('\n'));
+  EXPECT_EQ(first_line, "Error 70  at pgm-ctr: 4140");  // no blank at the end of the line
+  EXPECT_NE(set.err.find("vcraft-colors: The link " + link + " belongs to user 1000"), std::string::npos) << set.err;
+  EXPECT_EQ(folder.Read("root-only.cfg"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "root-only.cfg"}));
+}
+
+TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  testing_support::TempFolder folder;
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // its owner's chmod 444
+  const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
+  EXPECT_EQ(mine.status, 70) << mine.err;
+  EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved."),
+            std::string::npos)
+      << mine.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  const Result root = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()});
+  EXPECT_EQ(root.status, 0) << root.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "0,15,15,0,15,0\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_uid, kNobody);
+}
+
+TEST(Command, SetsAndShowsAtOnceOnAHardLinkedFileNeverSeeAMixedRecord) {
+  // Rounds of two --set and a --show started at the same instant on a file
+  // rewritten in place: every --show prints one of the records, and the
+  // file ends each round as one of them.
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "31,15,31,15,31,15\r\n");
+  ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+  const std::vector<std::string> values = {"31,15,31,15,31,15", "1,2,3,4,5,6"};
+  std::vector<std::string> failures;
+  for (int round = 0; round < 100 && failures.empty(); ++round) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    start.tv_nsec += 20'000'000;
+    if (start.tv_nsec >= 1'000'000'000) {
+      start.tv_sec += 1;
+      start.tv_nsec -= 1'000'000'000;
+    }
+    const auto at_start = [start] { ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &start, nullptr); };
+    std::vector<Result> results(3);
+    std::vector<std::thread> runs;
+    for (std::size_t i = 0; i < 2; ++i) {
+      runs.emplace_back([&, i] { results[i] = RunProgram({"--set", values[i], folder.Path()}, "/", at_start); });
+    }
+    runs.emplace_back([&] { results[2] = RunProgram({"--show", folder.Path()}, "/", at_start); });
+    for (std::thread& run : runs) run.join();
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (results[i].status != 0) failures.push_back("--set: " + std::to_string(results[i].status) + " " + results[i].err);
+    }
+    const std::string shown = results[2].out.empty() ? "" : results[2].out.substr(0, results[2].out.size() - 1);
+    if (results[2].status != 0 || std::find(values.begin(), values.end(), shown) == values.end()) {
+      failures.push_back("--show: " + std::to_string(results[2].status) + " " + testing::PrintToString(results[2].out) +
+                         " " + results[2].err);
+    }
+    const std::string now = folder.Read("other");
+    if (now != values[0] + "\r\n" && now != values[1] + "\r\n") failures.push_back("file: " + testing::PrintToString(now));
+  }
+  EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 }  // namespace
