@@ -387,12 +387,13 @@ TEST(Program, RunningOutOfMemoryAnywhereIsARunTimeError) {
 TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
   struct Case {
     const char* what;
+    bool needs_root;
     std::function<void(ProgramRun&)> make;
     const char* says;
   };
   int held = -1;  // another program's lock, while open
   const Case cases[] = {
-      {"a file another program keeps locked",
+      {"a file another program keeps locked", false,
        [&held](ProgramRun& run) {
          held = ::open((run.folder.Path() + "/VCRAFT.CFG").c_str(), O_RDWR | O_CLOEXEC);
          struct flock lock {};
@@ -402,9 +403,8 @@ TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
          run.files.LockWait(std::chrono::milliseconds(100));
        },
        "VCRAFT.CFG in the folder @ was kept locked by another program, so it was not saved."},
-      {"a link of another user's",
+      {"a link of another user's", true,
        [](ProgramRun& run) {
-         if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
          ::rename((run.folder.Path() + "/VCRAFT.CFG").c_str(), (run.folder.Path() + "/real.cfg").c_str());
          ASSERT_EQ(::symlink("real.cfg", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
          ASSERT_EQ(::lchown((run.folder.Path() + "/VCRAFT.CFG").c_str(), 1000, 1000), 0);
@@ -412,6 +412,7 @@ TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
        "The link @/VCRAFT.CFG belongs to user 1000"},
   };
   for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << c.what << ": needs root to give a link to another user";
     ProgramRun run("1,2,3,4,5,6\r\n");
     c.make(run);
     const Outcome outcome = run.program.SetScheme(ColorScheme{7, 1, 15, 1, 14, 1});
