@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "console/errors.h"
@@ -142,6 +144,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::PosixFileSystem> files;
   try {
     files = std::make_unique<platform::PosixFileSystem>(line.folder);
+  } catch (const std::system_error& error) {
+    std::string why = error.what();
+    rlimit limit{};
+    if (error.code().value() == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      why += "; ulimit -n is " + std::to_string(limit.rlim_cur);
+    }
+    std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(why).c_str());
+    return kCannotStart;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(error.what()).c_str());
     return kCannotStart;

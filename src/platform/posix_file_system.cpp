@@ -175,10 +175,9 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
     foreign_link_ = walked.foreign_link;
     foreign_owner_ = DescribeUser(walked.foreign_owner);
   }
-  dir_ = ::openat(walked.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder that may be entered but not listed still holds files by name.
-  if (dir_ < 0 && errno == EACCES) dir_ = walked.folder.Release();
-  if (dir_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  // Held for lookups only, so that a folder that may be entered but not
+  // listed still holds files by name; listing opens it again.
+  dir_ = walked.folder.Release();
   if (shown_.empty()) shown_ = path == "." && !cwd.empty() ? cwd : path;
 }
 

@@ -237,7 +237,7 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
   // Nor may nobody write root's 0644 file, so it is refused as read-only.
   EXPECT_EQ(r.status, 70) << r.err;
-  EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved."),
+  EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
             std::string::npos)
       << r.err;
   ::chmod(folder.Path().c_str(), 0755);
@@ -260,7 +260,7 @@ TEST(Command, RootSavesNoFileThroughAnotherUsersLinkButReadsThroughIt) {
   EXPECT_EQ(set.status, 70) << set.err;
   const std::string first_line = set.err.substr(0, set.err.find('\n'));
   EXPECT_EQ(first_line, "Error 70  at pgm-ctr: 4140");  // no blank at the end of the line
-  EXPECT_NE(set.err.find("vcraft-colors: The link " + link + " belongs to user 1000"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("vcraft-colors: the link " + link + " belongs to user 1000"), std::string::npos) << set.err;
   EXPECT_EQ(folder.Read("root-only.cfg"), "7,1,15,1,14,1\r\n");
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "root-only.cfg"}));
 }
@@ -275,7 +275,7 @@ TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // its owner's chmod 444
   const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
   EXPECT_EQ(mine.status, 70) << mine.err;
-  EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved."),
+  EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
             std::string::npos)
       << mine.err;
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");

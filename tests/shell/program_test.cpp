@@ -339,17 +339,17 @@ TEST(Program, AFailedSaveSaysWhatBecameOfTheFileThatWasThere) {
     const char* ends;
   };
   const Case cases[] = {
-      {"no file before", false, false, &FaultyFileSystem::fail_create, false, 61, "; no file was created."},
-      {"the file renamed over", true, false, &FaultyFileSystem::fail_write, false, 61, "; the old file is unchanged."},
+      {"no file before", false, false, &FaultyFileSystem::fail_create, false, 61, "; no file was created"},
+      {"the file renamed over", true, false, &FaultyFileSystem::fail_write, false, 61, "; the old file is unchanged"},
       {"rewritten in place and put back", true, true, &FaultyFileSystem::fail_write, false, 61,
-       "; the old file is unchanged."},
+       "; the old file is unchanged"},
       {"put back, but the flush failed again", true, true, &FaultyFileSystem::fail_flush, true, 57,
-       "(flush: Input/output error); its old contents were put back, but may not be on disk yet."},
+       "(flush: Input/output error); its old contents were put back, but may not be on disk yet"},
       {"not put back", true, true, &FaultyFileSystem::fail_write, true, 61,
-       "; its old contents could not be put back either."},
-      {"out of memory", true, false, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged."},
-      {"out of memory in place", true, true, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged."},
-      {"out of memory, no file before", false, false, nullptr, false, 7, "(Cannot allocate memory); no file was created."},
+       "; its old contents could not be put back either"},
+      {"out of memory", true, false, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged"},
+      {"out of memory in place", true, true, nullptr, false, 7, "(Cannot allocate memory); the old file is unchanged"},
+      {"out of memory, no file before", false, false, nullptr, false, 7, "(Cannot allocate memory); no file was created"},
   };
   for (const Case& c : cases) {
     ProgramRun run(std::nullopt);
@@ -381,7 +381,7 @@ TEST(Program, RunningOutOfMemoryAnywhereIsARunTimeError) {
   ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.outcome->status, 7);
   EXPECT_EQ(run.outcome->report, "Error 7  at pgm-ctr: " + std::to_string(location::kRepaint) + " ");
-  EXPECT_EQ(run.outcome->sentence, "There was not enough memory to go on.");
+  EXPECT_EQ(run.outcome->sentence, "there was not enough memory to go on");
 }
 
 TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
@@ -402,14 +402,14 @@ TEST(Program, SavesRefusedBeforeAnythingIsWrittenSayWhy) {
          ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
          run.files.LockWait(std::chrono::milliseconds(100));
        },
-       "VCRAFT.CFG in the folder @ was kept locked by another program, so it was not saved."},
+       "VCRAFT.CFG in the folder @ was kept locked by another program, so it was not saved"},
       {"a link of another user's", true,
        [](ProgramRun& run) {
          ::rename((run.folder.Path() + "/VCRAFT.CFG").c_str(), (run.folder.Path() + "/real.cfg").c_str());
          ASSERT_EQ(::symlink("real.cfg", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
          ASSERT_EQ(::lchown((run.folder.Path() + "/VCRAFT.CFG").c_str(), 1000, 1000), 0);
        },
-       "The link @/VCRAFT.CFG belongs to user 1000"},
+       "the link @/VCRAFT.CFG belongs to user 1000"},
   };
   for (const Case& c : cases) {
     if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << c.what << ": needs root to give a link to another user";
