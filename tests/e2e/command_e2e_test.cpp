@@ -2,7 +2,6 @@
 // command line, and --show and --set as a set-up script would use them.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,21 +28,26 @@ struct Result {
   std::string out, err;
 };
 
-// Runs the program with `arguments`, no terminal and no input, in `folder`.
-Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = "/",
-           const std::function<void()>& in_child = {}) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+// Runs the program with `arguments`, no terminal and no input, in `folder`
+// (a fresh empty one by default), with HOME there too: whatever the program
+// does, it can write nowhere but there.
+Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
+                  const std::function<void()>& in_child = {}) {
+  testing_support::TempFolder scratch;
+  const std::string here = folder.empty() ? scratch.Path() : folder;
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  ::close(in[1]);  // no input: the end of it at once
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
+    ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (::chdir(here.c_str()) != 0) ::_exit(126);
     ::unsetenv("TERM");
+    ::setenv("HOME", here.c_str(), 1);
     if (in_child) in_child();
     std::vector<char*> argv{const_cast<char*>(kBinary)};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -51,6 +55,7 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
     ::execv(kBinary, argv.data());
     ::_exit(127);
   }
+  ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
   Result result;
@@ -91,20 +96,36 @@ TEST(Command, HelpVersionAndMistakesNeedNoTerminal) {
   EXPECT_EQ(version.out.rfind("vcraft-colors ", 0), 0u) << version.out;
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
 
-  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--bogus"}, {"a", "b"}, {"--set"}}) {
-    const Result r = RunProgram(wrong);
-    EXPECT_EQ(r.status, 2) << wrong[0];
-    EXPECT_TRUE(r.out.empty());
+  // Mistakes, run where a file stands that a mistaken run might take or
+  // write: each is refused, and the file stays as it was.
+  const std::vector<std::string> mistakes[] = {
+      {"--bogus"}, {"a", "b"}, {"--set"}, {"--show", "--set", "1,2,3,4,5,6"}, {"--set", "1,2,3,4,5,6", "--show"},
+      {"--set=1,2,3,4,5,6", "--show"},
+  };
+  for (const auto& wrong : mistakes) {
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    const Result r = RunProgram(wrong, folder.Path());
+    std::string shown;
+    for (const auto& argument : wrong) shown += argument + " ";
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_TRUE(r.out.empty()) << shown << ": " << r.out;
     EXPECT_NE(r.err.find("see vcraft-colors --help"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << shown;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << shown;
   }
 
-  const Result missing = RunProgram({"/nonexistent-folder"});
+  testing_support::TempFolder folder;
+  folder.Write("a-file", "7,1,15,1,14,1\r\n");
+  const Result missing = RunProgram({folder.Path() + "/no-such-folder"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("/nonexistent-folder"), std::string::npos) << missing.err;
-  const Result file = RunProgram({"/etc/passwd"});
+  EXPECT_NE(missing.err.find("/no-such-folder"), std::string::npos) << missing.err;
+  const Result file = RunProgram({folder.Path() + "/a-file"});
   EXPECT_EQ(file.status, 2);
   EXPECT_NE(file.err.find("Not a directory"), std::string::npos) << file.err;
+  EXPECT_EQ(folder.Read("a-file"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a-file"});
 }
 
 TEST(Command, ShowPrintsWhatTheProgramWouldTake) {
@@ -234,7 +255,7 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
   ::chmod((folder.Path() + "/VCRAFT.CFG").c_str(), 0644);
   ::chmod(folder.Path().c_str(), 0555);
-  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
+  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
   // Nor may nobody write root's 0644 file, so it is refused as read-only.
   EXPECT_EQ(r.status, 70) << r.err;
   EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),

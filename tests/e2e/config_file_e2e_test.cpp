@@ -2,12 +2,14 @@
 // special files, large files, file-size limits, folders renamed or deep.
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,18 +35,31 @@ struct ConfigE2e : ::testing::Test {
 };
 
 TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
+  // The devices are nodes of the test's own where it may make them; they are
+  // only ever read, so elsewhere links to the machine's serve.
   struct Case {
     const char* what;
-    void (*make)(const std::string& path);
+    void (*make)(const testing_support::TempFolder& here);
   };
   const Case cases[] = {
-      {"a FIFO with no writer", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
-      {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
-      {"a link to /dev/tty", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/tty", p.c_str()), 0); }},
+      {"a FIFO with no writer",
+       [](const testing_support::TempFolder& f) { ASSERT_EQ(::mkfifo((f.Path() + "/VCRAFT.CFG").c_str(), 0644), 0); }},
+      {"the zero device",
+       [](const testing_support::TempFolder& f) {
+         if (!f.MakeDevice("VCRAFT.CFG", 1, 5)) {
+           ASSERT_EQ(::symlink("/dev/zero", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
+         }
+       }},
+      {"the controlling terminal",
+       [](const testing_support::TempFolder& f) {
+         if (!f.MakeDevice("VCRAFT.CFG", 5, 0)) {
+           ASSERT_EQ(::symlink("/dev/tty", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
+         }
+       }},
   };
   for (const Case& c : cases) {
     testing_support::TempFolder here;
-    c.make(here.Path() + "/VCRAFT.CFG");
+    c.make(here);
     PtyTerminal t;
     t.Start(kBinary, here.Path());
     EXPECT_EQ(t.Wait(3s), 75) << c.what;
@@ -56,24 +71,74 @@ TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
   }
 }
 
+// `megabytes` MB of records 1,2,3,4,5,6, then 7,1,15,1,14,1; false if it could not be written.
+bool WriteRecords(const std::string& path, int megabytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  std::string block;
+  while (block.size() < (1 << 20)) block += "1,2,3,4,5,6\r\n";
+  bool written = true;
+  for (int i = 0; i < megabytes && written; ++i) {
+    written = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+  }
+  const std::string last = "7,1,15,1,14,1\r\n";
+  written = written && ::write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+  return ::close(fd) == 0 && written;
+}
+
+// How far the process `pid` has read into the file at `path`; -1 while it
+// has no such file open.
+long long ReadOffset(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(fds.c_str());
+  if (dir == nullptr) return -1;
+  long long offset = -1;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
+    if (n <= 0 || std::string(target, static_cast<std::size_t>(n)) != path) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
+    for (std::string field; info >> field;) {
+      if (field == "pos:") info >> offset;
+    }
+  }
+  ::closedir(dir);
+  return offset;
+}
+
 TEST_F(ConfigE2e, ALargeFileIsReadInBoundedMemory) {
   // 64 MB of records: the last one wins.
-  {
-    const int fd = ::open(Path("VCRAFT.CFG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    std::string block;
-    while (block.size() < (1 << 20)) block += "1,2,3,4,5,6\r\n";
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    const std::string last = "7,1,15,1,14,1\r\n";
-    ASSERT_EQ(::write(fd, last.data(), last.size()), static_cast<ssize_t>(last.size()));
-    ::close(fd);
-  }
+  ASSERT_TRUE(WriteRecords(Path("VCRAFT.CFG"), 64));
   terminal.Start(kBinary, folder.Path());
   ASSERT_TRUE(terminal.WaitForText(kStatusEnd, 60s)) << terminal.Screen();
   EXPECT_EQ(terminal.At(6, 24).foreground, 231);  // the last record's values: bright white
   EXPECT_LT(terminal.PeakKilobytes(), 16 * 1024);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST_F(ConfigE2e, F1PressedWhileALargeFileIsReadOpensNoChart) {
+  // Until the start-up is done no key is trapped: an F1 meanwhile waits in
+  // the keyboard buffer like any other key, and the preview comes up alone.
+  ASSERT_TRUE(WriteRecords(Path("VCRAFT.CFG"), 64));
+  struct stat file {};
+  ASSERT_EQ(::stat(Path("VCRAFT.CFG").c_str(), &file), 0);
+  terminal.Start(kBinary, folder.Path());
+  ASSERT_TRUE(terminal.WaitUntil([&] { return ReadOffset(terminal.Pid(), Path("VCRAFT.CFG")) > 0; }, 30s))
+      << "the program never began to read";
+  terminal.Send("\x1bOP");
+  // Still reading a while after the key came: it was taken during the read.
+  std::this_thread::sleep_for(30ms);
+  const long long offset = ReadOffset(terminal.Pid(), Path("VCRAFT.CFG"));
+  if (offset < 0 || offset >= file.st_size) GTEST_SKIP() << "the file was read before the key could come";
+  ASSERT_TRUE(terminal.WaitForText(kStatusEnd, 60s)) << terminal.Screen();
+  terminal.Settle(300ms);
+  EXPECT_EQ(terminal.Row(4).find("Colors"), std::string::npos) << terminal.Screen();
+  EXPECT_EQ(terminal.Screen().find("Enter six color values"), std::string::npos) << terminal.Screen();
+  EXPECT_FALSE(terminal.CursorVisible());
+  terminal.Send("\x1bOR");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
 }
 
 TEST_F(ConfigE2e, ASignalEndsALongRead) {
@@ -165,19 +230,30 @@ TEST_F(ConfigE2e, AFolderDeeperThanPathMaxWorks) {
   ::close(dir);
 }
 
-TEST_F(ConfigE2e, ADeviceNodePutInTheLinksPlaceBeforeF10IsNeverReplaced) {
+TEST_F(ConfigE2e, ASpecialFilePutInTheLinksPlaceBeforeF10IsNeverReplaced) {
+  // A device node of the test's own (a FIFO where none may be made): a save
+  // that went wrong cannot reach the machine's /dev.
   folder.Write("real.cfg", "7,1,15,1,14,1\r\n");
   ASSERT_EQ(::symlink("real.cfg", Path("VCRAFT.CFG").c_str()), 0);
   terminal.Start(kBinary, folder.Path());
   ASSERT_TRUE(terminal.WaitForText(kStatusEnd)) << terminal.Screen();
+  if (!folder.MakeDevice("special", 1, 3)) {
+    ASSERT_EQ(::mkfifo(Path("special").c_str(), 0644), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::lstat(Path("special").c_str(), &before), 0);
   ASSERT_EQ(::unlink(Path("VCRAFT.CFG").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/null", Path("VCRAFT.CFG").c_str()), 0);
+  ASSERT_EQ(::symlink("special", Path("VCRAFT.CFG").c_str()), 0);
   terminal.Send("\x1b[21~");
   EXPECT_EQ(terminal.Wait(), 75);
   EXPECT_NE(terminal.Stderr().find("is not a regular file, so it was not saved"), std::string::npos);
-  struct stat null {};
-  ASSERT_EQ(::stat("/dev/null", &null), 0);
-  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  struct stat after {};
+  ASSERT_EQ(::lstat(Path("special").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(folder.Read("real.cfg"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "real.cfg", "special"}));
   ExpectRestored();
 }
 

@@ -113,6 +113,7 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
     ::unsetenv("COLUMNS");
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("HOME", folder.c_str(), 1);  // nothing of the user's is read or written
     ::unsetenv("LC_ALL");
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (before_exec_) before_exec_();
@@ -134,7 +135,15 @@ bool PtyTerminal::Pump(int timeout_ms) {
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n <= 0) return false;  // EIO once the program has gone
   bytes_received_ += static_cast<std::size_t>(n);
-  vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  if (!watch_) {
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    return true;
+  }
+  constexpr ssize_t kPiece = 16;
+  for (ssize_t at = 0; at < n; at += kPiece) {
+    vterm_input_write(vt_, buffer + at, static_cast<size_t>(std::min(kPiece, n - at)));
+    watch_();
+  }
   return true;
 }
 
@@ -228,6 +237,18 @@ std::optional<int> PtyTerminal::Wait(std::chrono::milliseconds limit) {
     }
   }
   return std::nullopt;
+}
+
+int PtyTerminal::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtyTerminal::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
 }
 
 Cell PtyTerminal::At(int row, int column) const {

@@ -32,8 +32,8 @@ class PtyTerminal {
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
-  // Starts `program` in `folder`, with TERM=xterm-256color and a UTF-8 locale
-  // unless `environment` says otherwise.
+  // Starts `program` in `folder`, with TERM=xterm-256color, a UTF-8 locale
+  // and HOME in `folder` unless `environment` says otherwise.
   void Start(const std::string& program, const std::string& folder,
              const std::map<std::string, std::string>& environment = {},
              const std::vector<std::string>& arguments = {});
@@ -41,6 +41,9 @@ class PtyTerminal {
   void BeforeExec(std::function<void()> step) { before_exec_ = std::move(step); }
   // Bytes typed before the program starts: they wait in the terminal's input.
   void TypeAhead(const std::string& bytes) { typeahead_ += bytes; }
+  // Runs `watch` after every few bytes of output taken into the terminal, so
+  // that each state the screen passes through is seen, however reads fall.
+  void WatchOutput(std::function<void()> watch) { watch_ = std::move(watch); }
   // One key per write, as a person types.
   void Send(const std::string& bytes);
   // A paste: all of it, as fast as the program takes it in; false if it stalls.
@@ -66,6 +69,9 @@ class PtyTerminal {
   // What the terminal shows now: the alternate screen, a visible cursor.
   bool OnAlternateScreen() const { return props_.alternate_screen; }
   bool CursorVisible() const { return props_.cursor_visible; }
+  // Where the cursor stands, 1-based.
+  int CursorRow() const;
+  int CursorColumn() const;
 
   Cell At(int row, int column) const;  // 1-based
   std::string Row(int row) const;      // UTF-8
@@ -97,6 +103,7 @@ class PtyTerminal {
   std::string stderr_;
   std::string typeahead_;
   std::function<void()> before_exec_;
+  std::function<void()> watch_;
   std::size_t bytes_received_ = 0;
 };
 

@@ -2,10 +2,12 @@
 // These prove the wiring; the headless tests prove the rules.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
 
 #include <map>
 #include <string>
@@ -197,6 +199,54 @@ TEST_F(E2eTest, ChartWindowThenATypedEntryAndTheNewColours) {
   ExpectColours(6, 24, 43, kBrightWhite, kBlack);
 }
 
+TEST_F(E2eTest, TheCursorShowsOnlyInTheEntryWhereTheNextCharacterGoes) {
+  StartWith();
+  EXPECT_FALSE(terminal.CursorVisible()) << "a cursor over the preview";
+  OpenChart();
+  EXPECT_TRUE(terminal.CursorVisible());
+  EXPECT_EQ(terminal.CursorRow(), 22);
+  EXPECT_EQ(terminal.CursorColumn(), 55);  // just after the prompt
+  Type("7,1");
+  ASSERT_TRUE(terminal.WaitForText("(0-15) 7,1")) << terminal.Screen();
+  terminal.Settle();
+  EXPECT_EQ(terminal.CursorRow(), 22);
+  EXPECT_EQ(terminal.CursorColumn(), 58);
+  terminal.Send("\x7f");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.CursorColumn() == 57; })) << terminal.CursorColumn();
+  EXPECT_TRUE(terminal.CursorVisible());
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Row(4).find("Colors") == std::string::npos; }))
+      << terminal.Screen();
+  terminal.Settle();
+  EXPECT_FALSE(terminal.CursorVisible()) << "a cursor over the preview after the entry";
+}
+
+TEST_F(E2eTest, TheChartGrowsOutOfItsCentreAtThePcsPace) {
+  // Pressed soon after the preview stands, when the display's clock has been
+  // idle for a moment. Each growth step's top-left corner, as the terminal
+  // showed them; the whole growth takes about 130 ms on the PC.
+  StartWith();
+  const std::pair<int, int> corners[] = {{7, 22}, {6, 18}, {5, 14}, {4, 10}};
+  std::vector<int> steps;
+  terminal.WatchOutput([&] {
+    int largest = -1;
+    for (int i = 0; i < 4; ++i) {
+      if (terminal.At(corners[i].first, corners[i].second).glyph == U'\u2553') largest = i;
+    }
+    if (largest >= 0 && (steps.empty() || steps.back() != largest)) steps.push_back(largest);
+  });
+  const auto pressed = std::chrono::steady_clock::now();
+  terminal.Send("\x1bOP");
+  ASSERT_TRUE(terminal.WaitForText(kPromptStart, 10s)) << terminal.Screen();
+  const auto took = std::chrono::steady_clock::now() - pressed;
+  terminal.WatchOutput({});
+  EXPECT_GE(steps.size(), 3u) << "growth steps seen";
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end())) << "growing, never shrinking";
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), 3);
+  EXPECT_GE(took, 60ms) << "the growth was not paced";
+}
+
 TEST_F(E2eTest, KeysTypedBeforeTheProgramRunsStartTheNextEntry) {
   terminal.TypeAhead("3");
   StartWith();
@@ -286,8 +336,13 @@ TEST_F(E2eTest, EscBackspaceAndLeftEditTheLine) {
   StartWith();
   OpenChart();
   Type("9,9");
-  terminal.Send("\x1b");  // a lone Esc erases the line
-  terminal.Settle(100ms);
+  ASSERT_TRUE(terminal.WaitForText("(0-15) 9,9")) << terminal.Screen();
+  // A lone Esc erases the line by itself, once the terminal has been quiet
+  // for a moment: no further key is needed to make it act.
+  terminal.Send("\x1b");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Row(22).find("(0-15) 9") == std::string::npos; }))
+      << terminal.Screen();
+  EXPECT_EQ(terminal.CursorColumn(), 55);
   Type("7,1,16");
   terminal.Send("\x7f");
   Type("5,1,14,3");
@@ -325,7 +380,7 @@ TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
 }
 
-TEST_F(E2eTest, ATerminalTooSmallOrNoTerminalAtAllIsAClearRefusal) {
+TEST_F(E2eTest, ATerminalTooSmallIsAClearRefusal) {
   PtyTerminal small(24, 80);
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
   small.Start(kBinary, folder.Path());
@@ -334,13 +389,39 @@ TEST_F(E2eTest, ATerminalTooSmallOrNoTerminalAtAllIsAClearRefusal) {
             std::string::npos)
       << small.Stderr();
   EXPECT_EQ(small.BytesReceived(), 0u);  // nothing drawn
+}
 
-  const std::string command = "cd " + folder.Path() + " && " + kBinary + " </dev/null >/dev/null 2>" +
-                              folder.Path() + "/err.txt";
-  const int status = std::system(command.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(folder.Read("err.txt").find("must be a terminal"), std::string::npos);
-  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+TEST_F(E2eTest, AnythingButATerminalOnBothSidesIsRefusedBeforeAnythingIsDrawn) {
+  // Standard input or output taken from or sent to a file, the other side
+  // still the terminal. The input holds F10, which must not be acted on.
+  struct Case {
+    const char* what;
+    bool input_from_file, output_to_file;
+  };
+  const Case cases[] = {
+      {"input from a file", true, false},
+      {"output to a file", false, true},
+      {"both", true, true},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder here;
+    here.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    here.Write("keys", "\x1b[21~");
+    here.Write("screen", "");
+    const std::string keys = here.Path() + "/keys", screen = here.Path() + "/screen";
+    PtyTerminal t;
+    t.BeforeExec([&] {
+      if (c.input_from_file) ::dup2(::open(keys.c_str(), O_RDONLY), 0);
+      if (c.output_to_file) ::dup2(::open(screen.c_str(), O_WRONLY), 1);
+    });
+    t.Start(kBinary, here.Path());
+    EXPECT_EQ(t.Wait(), 2) << c.what;
+    EXPECT_NE(t.Stderr().find("must be a terminal"), std::string::npos) << c.what << ": " << t.Stderr();
+    EXPECT_EQ(t.BytesReceived(), 0u) << c.what;  // nothing drawn
+    EXPECT_EQ(here.Read("screen"), "") << c.what;
+    EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << c.what;
+    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << c.what;
+  }
 }
 
 TEST_F(E2eTest, AFatalSignalStillRestoresTheTerminal) {

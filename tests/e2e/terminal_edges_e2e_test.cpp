@@ -160,10 +160,10 @@ TEST(TerminalEdges, ClosingTheTerminalEndsTheProgramEvenWithNoHangupSignal) {
   // The kernel sends SIGHUP for a closed terminal to the session leader
   // only; a shell that ignores HUP passes none on. Here the session leader is
   // such a shell, and the program, its child, must see the hangup on the
-  // terminal itself: while the preview shows, and while the notice of a
-  // terminal too small shows and no key is read.
-  for (const bool too_small : {false, true}) {
-    const std::string what = too_small ? "too small" : "preview";
+  // terminal itself: while the preview shows, in the middle of an entry,
+  // and while the notice of a terminal too small shows and no key is read.
+  for (const std::string what : {"preview", "entry", "too small"}) {
+    const bool too_small = what == "too small";
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", kConfig);
     PtyTerminal t;
@@ -185,6 +185,11 @@ TEST(TerminalEdges, ClosingTheTerminalEndsTheProgramEvenWithNoHangupSignal) {
     if (too_small) {
       t.Resize(20, 60);
       ASSERT_TRUE(t.WaitForText("needs at least 80 x 25")) << t.Screen();
+    }
+    if (what == "entry") {
+      t.Send("\x1bOP");
+      ASSERT_TRUE(t.WaitForText("Enter six color values")) << t.Screen();
+      t.Send("1,2");
     }
     t.Settle();
     t.Hangup();

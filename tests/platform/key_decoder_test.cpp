@@ -66,6 +66,7 @@ TEST(KeyDecoder, EditingKeysAndText) {
   const Row rows[] = {
       {"\r", {Key::Of(Code::Enter)}},
       {"\n", {Key::Of(Code::Enter)}},
+      {"\x1bOM", {Key::Of(Code::Enter)}},  // keypad Enter in application mode
       {"\x7f", {Key::Of(Code::Backspace)}},
       {"\x08", {Key::Of(Code::Backspace)}},
       {"\x1b[D", {Key::Of(Code::Left)}},

@@ -102,7 +102,10 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   TempFolder folder;
   ASSERT_EQ(::mkfifo((folder.Path() + "/fifo").c_str(), 0644), 0);  // no writer: an open would block
   ASSERT_EQ(::mkdir((folder.Path() + "/folder").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "/zero").c_str()), 0);
+  // Only ever read: where no node of its own can be made, the machine's serves.
+  if (!folder.MakeDevice("zero", 1, 5)) {
+    ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "/zero").c_str()), 0);
+  }
   ASSERT_EQ(::symlink("fifo", (folder.Path() + "/to-fifo").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", (folder.Path() + "/dangling").c_str()), 0);
   folder.Write("real", "7,1");
@@ -159,23 +162,29 @@ TEST(PosixFileSystem, ASaveThroughALinkUpdatesItsTargetAndKeepsTheLink) {
 
 TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
   // What a link names when the save comes: a FIFO, a folder, a device, or
-  // nothing any more. None is touched and none is created.
+  // nothing any more. None is touched and none is created. The device is a
+  // node of the test's own: a save that went wrong must not reach /dev.
   struct Case {
     const char* what;
-    std::function<void(const TempFolder&)> make;
+    std::function<bool(const TempFolder&)> make;  // false: cannot be made here
     FileStep step;
   };
   const Case cases[] = {
-      {"a FIFO", [](const TempFolder& f) { ::mkfifo((f.Path() + "/target").c_str(), 0644); }, FileStep::NotRegular},
-      {"a folder", [](const TempFolder& f) { ::mkdir((f.Path() + "/target").c_str(), 0755); }, FileStep::NotRegular},
-      {"a device", [](const TempFolder& f) { ASSERT_EQ(::symlink("/dev/null", (f.Path() + "/target").c_str()), 0); },
+      {"a FIFO", [](const TempFolder& f) { return ::mkfifo((f.Path() + "/target").c_str(), 0644) == 0; },
        FileStep::NotRegular},
-      {"gone", [](const TempFolder&) {}, FileStep::Open},
+      {"a folder", [](const TempFolder& f) { return ::mkdir((f.Path() + "/target").c_str(), 0755) == 0; },
+       FileStep::NotRegular},
+      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, FileStep::NotRegular},
+      {"gone", [](const TempFolder&) { return true; }, FileStep::Open},
   };
+  std::string not_made;
   for (const Case& c : cases) {
     TempFolder folder;
     ASSERT_EQ(::symlink("target", (folder.Path() + "/VCRAFT.CFG").c_str()), 0);
-    c.make(folder);
+    if (!c.make(folder)) {
+      not_made += std::string(" ") + c.what;
+      continue;
+    }
     const struct stat before = StatOf(folder.Path() + "/target");
     PosixFileSystem files(folder.Path());
     const FileStatus status = files.Replace("VCRAFT.CFG", "new");
@@ -184,10 +193,10 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
     const struct stat after = StatOf(folder.Path() + "/target");
     EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
     EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(after.st_rdev, before.st_rdev) << c.what;
+    EXPECT_EQ(folder.Entries().size(), c.step == FileStep::Open ? 1u : 2u) << c.what;
   }
-  struct stat null {};
-  ASSERT_EQ(::stat("/dev/null", &null), 0);
-  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  if (!not_made.empty()) GTEST_SKIP() << "cannot be made here (device nodes need root):" << not_made;
 }
 
 TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {

@@ -306,6 +306,29 @@ TEST(ColorEntry, ARefusedAttemptLeavesNoTrace) {
   }
 }
 
+TEST(ColorEntry, F1DuringTheStartUpOpensNoChart) {
+  // Until the traps are on, F1 is a key like any other: it waits in the
+  // keyboard buffer, and the preview comes up without the chart. A file of
+  // many records, as when a large file is read.
+  std::string records;
+  for (int i = 0; i < 50; ++i) records += "1,2,3,4,5,6\r\n";
+  records += "7,1,15,1,14,1\r\n";
+  const int locations[] = {location::kStartConsole, location::kOpenInput, location::kReadRecord,
+                           location::kBindKeys, location::kEnableKeys};
+  for (int at : locations) {
+    ProgramRun run(records);
+    run.backend.KeyAtLocation(at, kF1);
+    if (at == location::kReadRecord) run.backend.KeyAtCheckPoint(30, kF1);  // in the middle of the file
+    run.Run();
+    ASSERT_FALSE(run.Ended()) << at;
+    EXPECT_EQ(run.program.Services().HandlerRuns(), 0) << at;
+    EXPECT_EQ(run.program.Windows().Data().WindowCount, 0) << at;
+    EXPECT_EQ(run.Text(22, 3, 21), "Tarvo Summer 1988  ") << at;  // the status line, not the prompt
+    EXPECT_EQ(run.Text(4, 10, 17), std::string(8, ' ')) << at;
+    EXPECT_FALSE(run.machine.CursorVisible()) << at;
+  }
+}
+
 TEST(ColorEntry, KeysTypedWhileTheProgramStartsWaitForTheLine) {
   ProgramRun run;
   run.backend.KeyAtCheckPoint(1, Key::Character('3'));  // before the console has started

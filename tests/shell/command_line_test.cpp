@@ -35,6 +35,8 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
       {{"a", "b"}, Action::Usage},
       {{"--set"}, Action::Usage},
       {{"--show", "--set", "1,2,3,4,5,6"}, Action::Usage},
+      {{"--set", "1,2,3,4,5,6", "--show"}, Action::Usage},  // either order
+      {{"--set=1,2,3,4,5,6", "--show", "cv"}, Action::Usage},
   };
   for (const Case& c : cases) {
     std::string shown;

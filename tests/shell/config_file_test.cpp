@@ -32,6 +32,8 @@ TEST(ConfigFile, ReadingRules) {
       {"blanks and commas", "7 , 1 ,15,  1 \t,14 1", scheme, 0},
       {"no final line end", "7,1,15,1,14,1", scheme, 0},
       {"LF line ends", "7\n1\n15\n1\n14\n1\n", scheme, 0},
+      {"LF CR line ends", "7\n\r1\n\r15\n\r1\n\r14\n\r1\n\r", scheme, 0},
+      {"LF LF and LF CR LF are one line end each", "7\n\n1\n\r\n15,1,14,1", scheme, 0},
       {"Ctrl-Z after the record", "7,1,15,1,14,1\r\n\x1a", scheme, 0},
       {"Ctrl-Z ends the data, whatever follows", "7,1,15,1,14,1\x1a" "garbage", scheme, 0},
       {"two records: the last wins", "1,2,3,4,5,6\r\n7,1,15,1,14,1\r\n", scheme, 0},

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
@@ -228,6 +229,21 @@ TEST(Program, UnreadableConfigurationFilesAreClearErrors) {
          r.files.fail_read = EACCES;
        },
        70, "could not be read"},
+      // A disk that fails part-way: within a record, and after a whole one.
+      {"a read that fails inside a record",
+       [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+         r.files.fail_reading = EIO;
+         r.files.fail_reading_after = 7;
+       },
+       57, "could not be read (Input/output error)"},
+      {"a read that fails after a whole record",
+       [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n1,2,3,4,5,6\r\n");
+         r.files.fail_reading = EIO;
+         r.files.fail_reading_after = 15;
+       },
+       57, "could not be read (Input/output error)"},
       {"a link to nowhere",
        [](ProgramRun& r) { ASSERT_EQ(::symlink("nowhere", (r.folder.Path() + "/VCRAFT.CFG").c_str()), 0); }, 53,
        "No such file or directory"},
@@ -296,36 +312,55 @@ TEST(Program, ASignalDuringASaveWaitsForItAndTheProgramEndsAsF10Does) {
 
 TEST(Program, SaveTimeErrorsSayTheFileCouldNotBeSaved) {
   // The file read at start-up is a link; before F10 its target turns into
-  // something else.
+  // something else. The device is a node in the test's own folder, so that a
+  // save that went wrong cannot reach the machine's /dev.
   struct Case {
     const char* what;
-    std::function<void(const std::string& target)> change;
+    std::function<bool(const std::string& target)> change;  // false: cannot be made here
     int code;
     const char* says;
   };
   const Case cases[] = {
-      {"a FIFO", [](const std::string& t) { ::unlink(t.c_str()); ::mkfifo(t.c_str(), 0644); }, 75,
+      {"a FIFO", [](const std::string& t) { return ::unlink(t.c_str()) == 0 && ::mkfifo(t.c_str(), 0644) == 0; }, 75,
        "is not a regular file, so it was not saved"},
-      {"a link to a device", [](const std::string& t) { ::unlink(t.c_str()); ASSERT_EQ(::symlink("/dev/null", t.c_str()), 0); },
+      {"a device",
+       [](const std::string& t) {
+         return ::unlink(t.c_str()) == 0 && ::mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
        75, "is not a regular file, so it was not saved"},
-      {"gone", [](const std::string& t) { ::unlink(t.c_str()); }, 53, "could not be saved"},
+      {"gone", [](const std::string& t) { return ::unlink(t.c_str()) == 0; }, 53, "could not be saved"},
   };
+  std::string not_made;
   for (const Case& c : cases) {
     ProgramRun run(std::nullopt);
     run.folder.Write("colours.real", "1,2,3,4,5,6");
     ASSERT_EQ(::symlink("colours.real", (run.folder.Path() + "/VCRAFT.CFG").c_str()), 0);
     const std::string target = run.folder.Path() + "/colours.real";
-    run.backend.AtLocation(location::kSaveCloseFiles, [&] { c.change(target); });
+    bool made = true;
+    struct stat before {};
+    run.backend.AtLocation(location::kSaveCloseFiles, [&] {
+      made = c.change(target);
+      ::lstat(target.c_str(), &before);
+    });
     run.backend.KeyWhenWaiting(Key::Of(Code::F10));
     run.Run();
     ASSERT_TRUE(run.Ended()) << c.what;
+    if (!made) {
+      not_made += std::string(" ") + c.what;
+      continue;
+    }
     EXPECT_EQ(run.outcome->status, c.code) << c.what;
     EXPECT_NE(run.outcome->sentence.find(c.says), std::string::npos) << run.outcome->sentence;
     EXPECT_EQ(run.outcome->sentence.find("could not be read"), std::string::npos) << run.outcome->sentence;
+    struct stat after {};
+    const bool there = ::lstat(target.c_str(), &after) == 0;
+    EXPECT_EQ(there, c.code != 53) << c.what;  // nothing created in the place of a file that went
+    if (there) {
+      EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    }
   }
-  struct stat null {};
-  ASSERT_EQ(::stat("/dev/null", &null), 0);
-  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  if (!not_made.empty()) GTEST_SKIP() << "cannot be made here (device nodes need root):" << not_made;
 }
 
 TEST(Program, AFailedSaveSaysWhatBecameOfTheFileThatWasThere) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -56,6 +58,38 @@ std::vector<std::string> TempFolder::Entries() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool TempFolder::MakeDevice(const std::string& name, unsigned major, unsigned minor) const {
+  return ::mknod((path_ + "/" + name).c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+}
+
+namespace {
+
+// The file's bytes up to a point, then a failing read.
+class FailingInput : public platform::InputFile {
+ public:
+  FailingInput(std::unique_ptr<platform::InputFile> file, std::size_t good, int error)
+      : file_(std::move(file)), left_(good), error_(error) {}
+  long Read(char* buffer, std::size_t size) override {
+    if (left_ == 0) return -error_;
+    const long n = file_->Read(buffer, std::min(size, left_));
+    if (n > 0) left_ -= static_cast<std::size_t>(n);
+    return n;
+  }
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+  std::size_t left_;
+  int error_;
+};
+
+}  // namespace
+
+platform::FileStatus FaultyFileSystem::Open(const std::string& name, std::unique_ptr<platform::InputFile>& file) {
+  const platform::FileStatus status = PosixFileSystem::Open(name, file);
+  if (status && fail_reading != 0) file = std::make_unique<FailingInput>(std::move(file), fail_reading_after, fail_reading);
+  return status;
 }
 
 int FaultyFileSystem::OpenForReading(int dir, const std::string& name, int& fd) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,10 @@ class TempFolder {
   void Write(const std::string& name, const std::string& contents) const;
   std::string Read(const std::string& name) const;
   std::vector<std::string> Entries() const;
+  // A character device node of the folder's own, so that no test aims a
+  // write at the machine's /dev; false where nodes cannot be made (not root,
+  // or no CAP_MKNOD in a container).
+  bool MakeDevice(const std::string& name, unsigned major, unsigned minor) const;
 
  private:
   std::string path_;
@@ -46,6 +51,12 @@ class FaultyFileSystem : public platform::PosixFileSystem {
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
   std::function<void()> on_write;  // runs before every write
+  // A read of the file that fails with this errno once `fail_reading_after`
+  // bytes have come: a disk that fails part-way through the file.
+  int fail_reading = 0;
+  std::size_t fail_reading_after = 0;
+
+  platform::FileStatus Open(const std::string& name, std::unique_ptr<platform::InputFile>& file) override;
 
   void LockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   void InMemoryBackup(std::size_t size) { in_memory_backup_ = size; }
