@@ -14,16 +14,16 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "platform/posix_file_system.h"
 #include "platform/terminal/terminal_backend.h"
 #include "shell/program.h"
+#include "support/no_files.h"
 #include "video/video_access.h"
 
 namespace {
 
 struct Bench {
   platform::HeadlessBackend backend;
-  platform::PosixFileSystem files{"."};
+  testing_support::NoFiles files;
   platform::Machine machine{backend, files};
 };
 

@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
 
     // The peer: the everyday terminal dialog tool, on the same terminal.
     e2e::PtyTerminal d;
-    StartAndIdle(d, "/usr/bin/dialog", "/tmp", {"--msgbox", "vcraft-colors peer", "10", "40"}, MessageBoxComplete,
-                 idle_seconds, peer);
+    testing_support::TempFolder peer_folder;
+    StartAndIdle(d, "/usr/bin/dialog", peer_folder.Path(), {"--msgbox", "vcraft-colors peer", "10", "40"},
+                 MessageBoxComplete, idle_seconds, peer);
     peer.peak_kb.push_back(static_cast<double>(d.PeakKilobytes()));
     d.Send("\r");
     d.Wait();

@@ -6,13 +6,13 @@
 
 #include "console/console.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/posix_file_system.h"
+#include "support/no_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using platform::Key;
   using Code = Key::Code;
   platform::HeadlessBackend backend;
-  platform::PosixFileSystem files("/");  // never touched
+  testing_support::NoFiles files;
   platform::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/posix_file_system.h"
+#include "support/no_files.h"
 #include "video/video_access.h"
 #include "windows/window_stack.h"
 
@@ -34,7 +34,7 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::HeadlessBackend backend;
-  platform::PosixFileSystem files("/");  // never touched
+  testing_support::NoFiles files;
   platform::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();
