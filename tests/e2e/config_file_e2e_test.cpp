@@ -131,10 +131,13 @@ TEST_F(ConfigE2e, F1PressedWhileALargeFileIsReadOpensNoChart) {
   std::this_thread::sleep_for(30ms);
   const long long offset = ReadOffset(terminal.Pid(), Path("VCRAFT.CFG"));
   if (offset < 0 || offset >= file.st_size) GTEST_SKIP() << "the file was read before the key could come";
-  ASSERT_TRUE(terminal.WaitForText(kStatusEnd, 60s)) << terminal.Screen();
+  const auto shown = [&](const char* text) { return terminal.Screen().find(text) != std::string::npos; };
+  ASSERT_TRUE(terminal.WaitUntil([&] { return shown(kStatusEnd) || shown("Enter six color values"); }, 60s))
+      << terminal.Screen();
   terminal.Settle(300ms);
+  EXPECT_TRUE(shown(kStatusEnd)) << terminal.Screen();
   EXPECT_EQ(terminal.Row(4).find("Colors"), std::string::npos) << terminal.Screen();
-  EXPECT_EQ(terminal.Screen().find("Enter six color values"), std::string::npos) << terminal.Screen();
+  EXPECT_FALSE(shown("Enter six color values")) << terminal.Screen();
   EXPECT_FALSE(terminal.CursorVisible());
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);
