@@ -86,17 +86,18 @@ bool WriteRecords(const std::string& path, int megabytes) {
   return ::close(fd) == 0 && written;
 }
 
-// How far the process `pid` has read into the file at `path`; -1 while it
-// has no such file open.
-long long ReadOffset(pid_t pid, const std::string& path) {
+// How far the process `pid` has read into `file`; -1 while it has it not open.
+long long ReadOffset(pid_t pid, const struct stat& file) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   DIR* dir = ::opendir(fds.c_str());
   if (dir == nullptr) return -1;
   long long offset = -1;
   while (const dirent* entry = ::readdir(dir)) {
-    char target[4096];
-    const ssize_t n = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target);
-    if (n <= 0 || std::string(target, static_cast<std::size_t>(n)) != path) continue;
+    struct stat st {};
+    if (::stat((fds + "/" + entry->d_name).c_str(), &st) != 0 || st.st_dev != file.st_dev ||
+        st.st_ino != file.st_ino) {
+      continue;
+    }
     std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + entry->d_name);
     for (std::string field; info >> field;) {
       if (field == "pos:") info >> offset;
@@ -124,12 +125,14 @@ TEST_F(ConfigE2e, F1PressedWhileALargeFileIsReadOpensNoChart) {
   struct stat file {};
   ASSERT_EQ(::stat(Path("VCRAFT.CFG").c_str(), &file), 0);
   terminal.Start(kBinary, folder.Path());
-  ASSERT_TRUE(terminal.WaitUntil([&] { return ReadOffset(terminal.Pid(), Path("VCRAFT.CFG")) > 0; }, 30s))
+  ASSERT_TRUE(terminal.WaitUntil([&] { return ReadOffset(terminal.Pid(), file) > 0; }, 30s))
       << "the program never began to read";
   terminal.Send("\x1bOP");
-  // Still reading a while after the key came: it was taken during the read.
+  // The program looks at the keyboard between chunks, at most once a tick of
+  // the coarse clock: still reading well after the key came, it has taken it
+  // during the read.
   std::this_thread::sleep_for(30ms);
-  const long long offset = ReadOffset(terminal.Pid(), Path("VCRAFT.CFG"));
+  const long long offset = ReadOffset(terminal.Pid(), file);
   if (offset < 0 || offset >= file.st_size) GTEST_SKIP() << "the file was read before the key could come";
   const auto shown = [&](const char* text) { return terminal.Screen().find(text) != std::string::npos; };
   ASSERT_TRUE(terminal.WaitUntil([&] { return shown(kStatusEnd) || shown("Enter six color values"); }, 60s))

@@ -411,8 +411,13 @@ TEST_F(E2eTest, AnythingButATerminalOnBothSidesIsRefusedBeforeAnythingIsDrawn) {
     const std::string keys = here.Path() + "/keys", screen = here.Path() + "/screen";
     PtyTerminal t;
     t.BeforeExec([&] {
-      if (c.input_from_file) ::dup2(::open(keys.c_str(), O_RDONLY), 0);
-      if (c.output_to_file) ::dup2(::open(screen.c_str(), O_WRONLY), 1);
+      const auto take = [](const std::string& path, int flags, int as) {
+        const int fd = ::open(path.c_str(), flags);
+        ::dup2(fd, as);
+        ::close(fd);
+      };
+      if (c.input_from_file) take(keys, O_RDONLY, 0);
+      if (c.output_to_file) take(screen, O_WRONLY, 1);
     });
     t.Start(kBinary, here.Path());
     EXPECT_EQ(t.Wait(), 2) << c.what;
