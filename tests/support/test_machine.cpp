@@ -88,7 +88,9 @@ class FailingInput : public platform::InputFile {
 
 platform::FileStatus FaultyFileSystem::Open(const std::string& name, std::unique_ptr<platform::InputFile>& file) {
   const platform::FileStatus status = PosixFileSystem::Open(name, file);
-  if (status && fail_reading != 0) file = std::make_unique<FailingInput>(std::move(file), fail_reading_after, fail_reading);
+  if (status && fail_reading != 0) {
+    file = std::make_unique<FailingInput>(std::move(file), fail_reading_after, fail_reading);
+  }
   return status;
 }
 
