@@ -2,6 +2,7 @@
 // command line, and --show and --set as a set-up script would use them.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -169,9 +170,13 @@ TEST(Command, ShowPrintsWhatTheProgramWouldTake) {
 TEST(Command, OutputThatCannotBeWrittenIsAnErrorNotSuccess) {
   // Whatever the program prints (the scheme, the usage, the version) must
   // reach standard output, or the exit status and a sentence on stderr say
-  // it did not. /dev/full is only written to, which is what it is for.
+  // it did not. The full device is a node of the test's own, so that no
+  // write is aimed at the machine's /dev.
   testing_support::TempFolder folder;
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  testing_support::TempFolder devices;
+  const std::string full = devices.Path() + "/full";
+  const bool have_full = devices.MakeDevice("full", 1, 7);
   struct Case {
     const char* what;
     std::function<void()> redirect;
@@ -191,18 +196,19 @@ TEST(Command, OutputThatCannotBeWrittenIsAnErrorNotSuccess) {
        },
        57, "Broken pipe"},
       {"a full device",
-       [] {
-         const int full = ::open("/dev/full", O_WRONLY);
-         if (full < 0) ::_exit(124);
-         ::dup2(full, 1);
+       [&] {
+         const int fd = have_full ? ::open(full.c_str(), O_WRONLY) : -1;
+         if (fd < 0) ::_exit(124);
+         ::dup2(fd, 1);
+         ::close(fd);
        },
        61, "No space left on device"},
   };
   for (const Case& c : cases) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--show", folder.Path()}, {"--help"}, {"--version"}}) {
-      const Result r = RunProgram(arguments, "/", c.redirect);
-      if (r.status == 124) GTEST_SKIP() << "no /dev/full here";
+      const Result r = RunProgram(arguments, {}, c.redirect);
+      if (r.status == 124) GTEST_SKIP() << "no full device of the test's own here (device nodes need root)";
       EXPECT_EQ(r.status, c.status) << c.what << ", " << arguments[0] << ": " << r.err;
       EXPECT_NE(r.err.find("standard output"), std::string::npos) << c.what << ", " << arguments[0] << ": " << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ", " << arguments[0] << ": " << r.err;
@@ -210,7 +216,7 @@ TEST(Command, OutputThatCannotBeWrittenIsAnErrorNotSuccess) {
   }
   // With SIGPIPE as it usually is, a pipe nobody reads ends the program by
   // that signal, quietly, as it ends any filter.
-  const Result piped = RunProgram({"--show", folder.Path()}, "/", [] {
+  const Result piped = RunProgram({"--show", folder.Path()}, {}, [] {
     int lost[2];
     if (::pipe(lost) != 0) ::_exit(125);
     ::dup2(lost[1], 1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -89,7 +90,12 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
 // Whether this system has a terminfo entry for `term` (the rarer ones come
 // with ncurses-term).
 bool TerminfoHas(const std::string& term) {
-  return std::system(("infocmp " + term + " >/dev/null 2>&1").c_str()) == 0;
+  FILE* out = ::popen(("infocmp " + term + " 2>&1").c_str(), "r");
+  if (out == nullptr) return false;
+  char buffer[4096];
+  while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
+  }
+  return ::pclose(out) == 0;
 }
 
 TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
