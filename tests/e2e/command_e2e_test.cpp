@@ -300,7 +300,7 @@ TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
   ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // its owner's chmod 444
-  const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, "/", AsNobody);
+  const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
   EXPECT_EQ(mine.status, 70) << mine.err;
   EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
             std::string::npos)
@@ -336,9 +336,9 @@ TEST(Command, SetsAndShowsAtOnceOnAHardLinkedFileNeverSeeAMixedRecord) {
     std::vector<Result> results(3);
     std::vector<std::thread> runs;
     for (std::size_t i = 0; i < 2; ++i) {
-      runs.emplace_back([&, i] { results[i] = RunProgram({"--set", values[i], folder.Path()}, "/", at_start); });
+      runs.emplace_back([&, i] { results[i] = RunProgram({"--set", values[i], folder.Path()}, {}, at_start); });
     }
-    runs.emplace_back([&] { results[2] = RunProgram({"--show", folder.Path()}, "/", at_start); });
+    runs.emplace_back([&] { results[2] = RunProgram({"--show", folder.Path()}, {}, at_start); });
     for (std::thread& run : runs) run.join();
     for (std::size_t i = 0; i < 2; ++i) {
       if (results[i].status != 0) failures.push_back("--set: " + std::to_string(results[i].status) + " " + results[i].err);
