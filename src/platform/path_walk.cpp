@@ -62,7 +62,7 @@ int WalkPath(int start, const std::string& path, const std::string& shown, bool 
     return 0;
   };
   auto from_root = [&] {
-    where = "/";
+    where.assign(1, '/');
     return move_to(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   };
   if (path.empty()) return ENOENT;
