@@ -29,9 +29,7 @@ struct Bench {
 
 void StartConsoleAndTables(shell::Program& program) {
   program.Services().Start();
-  program.Windows().Data().MaxWindows = windows::kMaxWindows;
-  program.Windows().Data().SaveBufferSize = windows::kSaveBufferSize;
-  program.Windows().CreateTables();
+  program.Windows().SetUp();
 }
 
 void BM_RepaintPass(benchmark::State& state) {

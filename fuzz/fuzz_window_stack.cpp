@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::Console con(machine);
   con.Start();
   windows::WindowStack stack(machine, con);
-  stack.Data().MaxWindows = windows::kMaxWindows;
-  stack.Data().SaveBufferSize = windows::kSaveBufferSize;
-  stack.CreateTables();
+  stack.SetUp();
   Reader in{data, size};
   const bool direct = size > 0 && (data[0] & 1) != 0;
   auto small = [&] { return static_cast<std::int16_t>(in.Byte() % 64); };

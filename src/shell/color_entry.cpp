@@ -41,10 +41,16 @@ bool Selectable(const std::vector<float>& values) {
 
 void Program::ShowColorChart() {
   console_.CheckPoint(location::kOpenChart);
-  windows_.OpenWindow(4, 10, 10, 40, windows::ColorAttr(kBrightWhite, kBlack), windows::frame_style::kDoubleSides,
-                      windows::shadow_side::kLeft, windows::growth::kFromCentre);
+  windows_.OpenWindow({.top = 4,
+                       .left = 10,
+                       .height = 10,
+                       .width = 40,
+                       .attribute = windows::ColorAttr(kBrightWhite, kBlack),
+                       .frame = windows::FrameStyle::kDoubleSides,
+                       .shadow = windows::ShadowSide::kLeft,
+                       .growth = windows::Growth::kFromCentre});
   console_.CheckPoint(location::kTitleChart);
-  windows_.TitleWindow(1, "Colors");
+  windows_.TitleWindow(windows::TitlePosition::kTopLeft, "Colors");
   for (int n = 1; n <= 8; ++n) {
     console_.CheckPoint(location::ChartLine(n));
     windows_.PrintInWindow(static_cast<std::int16_t>(n), kChart[static_cast<std::size_t>(n - 1)]);

@@ -19,8 +19,7 @@ void Program::StartUp() {
   console_.CheckPoint(location::kFirstClear);
   console_.Cls();
   console_.CheckPoint(location::kSetSizes);
-  windows_.Data().MaxWindows = windows::kMaxWindows;
-  windows_.Data().SaveBufferSize = windows::kSaveBufferSize;
+  windows_.SetStartUpSizes();
   console_.CheckPoint(location::kCreateTables);
   windows_.CreateTables();
   console_.CheckPoint(location::kLoadScheme);

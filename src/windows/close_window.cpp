@@ -4,19 +4,17 @@
 namespace windows {
 
 void WindowStack::CloseWindow() {
-  const int n = Count();
+  const std::optional<WindowRecord> top = TopWindow();
   console_.CheckPoint(location::kCheckStack);
-  if (n == 0) {
+  if (!top) {
     console_.PrintLine("NO WINDOW TO REMOVE");
     return;
   }
-  const auto i = static_cast<std::size_t>(n);
-  const Rect region = SavedRegion(data_.WinTop[i], data_.WinLeft[i], data_.WinHeight[i], data_.WinWidth[i],
-                                  data_.WinShadow[i]);
+  const Rect region = SavedRegion(top->rect, top->shadow);
   console_.CheckPoint(location::kRestoreRegion);
-  RestoreRegion(region, Index(data_.WinBufPos[i]));
+  RestoreRegion(region, Index(data_.WinBufPos[top->number]));
   console_.CheckPoint(location::kPopWindow);
-  data_.WindowCount = static_cast<float>(n - 1);
+  data_.WindowCount = static_cast<float>(top->number - 1);
 }
 
 }  // namespace windows

@@ -24,7 +24,7 @@ std::string_view One(const std::uint8_t& code) { return {reinterpret_cast<const 
 void WindowStack::DrawFrame(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                             std::int16_t attribute, std::int16_t style) {
   if (height <= 2 || width <= 2) return;
-  if (style < frame_style::kSingle || style > frame_style::kDoubleArrowCorner) {
+  if (style < Number(FrameStyle::kSingle) || style > Number(FrameStyle::kDoubleArrowCorner)) {
     console_.CheckPoint(location::kBlankRectangle);
     Fill(top, left, height, width, kBlank, attribute);
     return;

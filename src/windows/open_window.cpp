@@ -10,7 +10,8 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
                              std::int16_t attribute, std::int16_t frame, std::int16_t shadow,
                              std::int16_t explode) {
   console_.CheckPoint(location::kSavedRegion);
-  const Rect region = SavedRegion(top, left, height, width, shadow);
+  const Rect window{top, left, height, width};
+  const Rect region = SavedRegion(window, ShadowSide{shadow});
   console_.CheckPoint(location::kRefusals);
   // Refused, rather than saved into cells that are not there: the stack is
   // full, the window has no cells, or its cells would run past SaveBuffer.
@@ -42,8 +43,8 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   console_.CheckPoint(location::kSaveRegion);
   SaveRegion(region, Index(start));
   console_.CheckPoint(location::kDrawWindow);
-  if (explode == growth::kFromCentre) {
-    for (const Rect& step : GrowthSteps(top, left, height, width)) {
+  if (Growth{explode} == Growth::kFromCentre) {
+    for (const Rect& step : GrowthSteps(window)) {
       console_.CheckPoint(location::kGrowthStep);
       DrawFrame(static_cast<std::int16_t>(step.top), static_cast<std::int16_t>(step.left),
                 static_cast<std::int16_t>(step.height), static_cast<std::int16_t>(step.width), attribute, frame);
@@ -52,11 +53,11 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
     DrawFrame(top, left, height, width, attribute, frame);
   }
   console_.CheckPoint(location::kShadow);
-  if (shadow == shadow_side::kLeft) {
+  if (ShadowSide{shadow} == ShadowSide::kLeft) {
     Fill(top + 1, left - 2, height - 1, 2, kBlank, 0);
     console_.CheckPoint(location::kShadowBottom);
     Fill(top + height, left - 2, 1, width, kBlank, 0);
-  } else if (shadow == shadow_side::kRight) {
+  } else if (ShadowSide{shadow} == ShadowSide::kRight) {
     Fill(top + 1, left + width, height - 1, 2, kBlank, 0);
     console_.CheckPoint(location::kShadowBottom);
     Fill(top + height, left + 2, 1, width, kBlank, 0);

@@ -26,8 +26,9 @@ std::int16_t ColorAttr(std::int16_t foreground, std::int16_t background) {
   return I16(foreground + 16 * background + (foreground > 15 ? 112 : 0));
 }
 
-std::vector<Rect> GrowthSteps(int top, int left, int height, int width) {
-  if (height < 1 || width < 1) return {Rect{top, left, height, width}};
+std::vector<Rect> GrowthSteps(const Rect& window) {
+  const auto [top, left, height, width] = window;
+  if (height < 1 || width < 1) return {window};
   int r1 = top + height / 2;
   int r2 = top + height - height / 2;
   int c1 = left + width / 2;
@@ -44,10 +45,11 @@ std::vector<Rect> GrowthSteps(int top, int left, int height, int width) {
   return steps;
 }
 
-Rect SavedRegion(int top, int left, int height, int width, int shadow) {
-  if (shadow == shadow_side::kLeft) return {top, left - 2, height + 1, width + 2};
-  if (shadow == shadow_side::kRight) return {top, left, height + 1, width + 2};
-  return {top, left, height, width};
+Rect SavedRegion(const Rect& window, ShadowSide shadow) {
+  const auto [top, left, height, width] = window;
+  if (shadow == ShadowSide::kLeft) return {top, left - 2, height + 1, width + 2};
+  if (shadow == ShadowSide::kRight) return {top, left, height + 1, width + 2};
+  return window;
 }
 
 std::size_t WindowStack::Index(float value) {
@@ -65,6 +67,11 @@ int WindowStack::Count() const {
   return static_cast<int>(std::min(Index(data_.WindowCount), last));
 }
 
+void WindowStack::SetStartUpSizes() {
+  data_.MaxWindows = kMaxWindows;
+  data_.SaveBufferSize = kSaveBufferSize;
+}
+
 void WindowStack::CreateTables() {
   const auto entries = static_cast<std::size_t>(std::max<int>(data_.MaxWindows, 0)) + 1;
   for (auto* array : {&data_.WinTop, &data_.WinLeft, &data_.WinHeight, &data_.WinWidth, &data_.WinAttr,
@@ -74,6 +81,14 @@ void WindowStack::CreateTables() {
   data_.WinBufPos.assign(entries + 1, 0.0f);
   data_.SaveBuffer.assign(Index(data_.SaveBufferSize) + 1, 0);
   data_.WindowCount = 0;
+}
+
+std::optional<WindowRecord> WindowStack::TopWindow() const {
+  const int n = Count();
+  if (n < 1) return std::nullopt;
+  const auto i = static_cast<std::size_t>(n);
+  return WindowRecord{i, {data_.WinTop[i], data_.WinLeft[i], data_.WinHeight[i], data_.WinWidth[i]},
+                      data_.WinAttr[i], ShadowSide{data_.WinShadow[i]}};
 }
 
 void WindowStack::Text(int row, int column, std::string_view text, std::int16_t attribute) {

@@ -3,12 +3,15 @@
 // one entry of the parallel `Win` arrays and the screen cells it covers in its
 // own slice of `SaveBuffer`, so that closing it puts the screen back exactly.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "platform/machine.h"
+#include "windows/window_shapes.h"
 
 namespace windows {
 
@@ -23,25 +26,6 @@ std::int16_t ColorAttr(std::int16_t foreground, std::int16_t background);
 // The blank that frames, insides and shadows are filled with.
 inline constexpr std::int16_t kBlank = 32;
 
-// What OpenWindow's and DrawFrame's small numbers mean.
-namespace frame_style {
-inline constexpr std::int16_t kSingle = 1;            // single lines
-inline constexpr std::int16_t kDouble = 2;            // double lines
-inline constexpr std::int16_t kDoubleSides = 3;       // double sides, single top and bottom
-inline constexpr std::int16_t kDoubleTopBottom = 4;   // single sides, double top and bottom
-inline constexpr std::int16_t kDoubleArrowCorner = 5; // double, character 17 at the top left
-inline constexpr std::int16_t kNone = 0;              // any other: a blank rectangle
-}  // namespace frame_style
-namespace shadow_side {
-inline constexpr std::int16_t kNone = 0;
-inline constexpr std::int16_t kLeft = 1;
-inline constexpr std::int16_t kRight = 2;
-}  // namespace shadow_side
-namespace growth {
-inline constexpr std::int16_t kAtOnce = 0;
-inline constexpr std::int16_t kFromCentre = 1;
-}  // namespace growth
-
 struct WindowStackData {
   std::int16_t MaxWindows = 0;
   float SaveBufferSize = 0;  // upper index of SaveBuffer
@@ -54,19 +38,21 @@ struct WindowStackData {
   std::vector<float> WinBufPos;
 };
 
-// A rectangle as DrawFrame takes it.
-struct Rect {
-  int top, left, height, width;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 // The rectangles a window grows through out of its centre, the last one being
 // the window itself.
-std::vector<Rect> GrowthSteps(int top, int left, int height, int width);
+std::vector<Rect> GrowthSteps(const Rect& window);
 
 // The rectangle a window saves: the window and, with a shadow, the row below
 // it and two columns on the shadow's side.
-Rect SavedRegion(int top, int left, int height, int width, int shadow);
+Rect SavedRegion(const Rect& window, ShadowSide shadow);
+
+// What the stack keeps of an open window.
+struct WindowRecord {
+  std::size_t number;
+  Rect rect;
+  std::int16_t attribute;
+  ShadowSide shadow;
+};
 
 class WindowStack {
  public:
@@ -74,15 +60,28 @@ class WindowStack {
 
   WindowStackData& Data() { return data_; }
   const WindowStackData& Data() const { return data_; }
+  // The sizes the program gives the stack at start-up.
+  void SetStartUpSizes();
   // Creates the tables, all zero, from MaxWindows and SaveBufferSize.
   void CreateTables();
+  // Both, for a stack used outside the program's start-up.
+  void SetUp() {
+    SetStartUpSizes();
+    CreateTables();
+  }
   int Count() const;
 
   // Pushes a window. One that cannot be saved (the stack is full, its cells
   // would not fit in SaveBuffer, or it has no cells) is not opened at all.
   void OpenWindow(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                   std::int16_t attribute, std::int16_t frame, std::int16_t shadow, std::int16_t explode);
+  // The same with its numbers named: what the program calls.
+  void OpenWindow(const WindowSpec& window) {
+    OpenWindow(window.top, window.left, window.height, window.width, window.attribute, Number(window.frame),
+               Number(window.shadow), Number(window.growth));
+  }
   void TitleWindow(std::int16_t position, std::string_view title);
+  void TitleWindow(TitlePosition position, std::string_view title) { TitleWindow(Number(position), title); }
   void DrawFrame(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                  std::int16_t attribute, std::int16_t style);
   void CloseWindow();
@@ -95,6 +94,8 @@ class WindowStack {
   void Text(int row, int column, std::string_view text, std::int16_t attribute);
   void CentredText(int row, int left, int right, std::string_view text, std::int16_t attribute);
   void Fill(int row, int column, int height, int width, std::int16_t character, std::int16_t attribute);
+  // The top window, or nothing when no window is open.
+  std::optional<WindowRecord> TopWindow() const;
   void SaveRegion(const Rect& region, std::size_t position);
   void RestoreRegion(const Rect& region, std::size_t position);
   static std::size_t Index(float value);

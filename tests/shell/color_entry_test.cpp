@@ -6,6 +6,7 @@
 
 #include "support/screen_dump.h"
 #include "shell/locations.h"
+#include "support/cell_offset.h"
 #include "support/test_machine.h"
 
 namespace shell {
@@ -215,7 +216,7 @@ TEST(ColorEntry, TheChartGrowsOutOfItsCentreFrameByFrameOnTheDisplay) {
   for (const auto& frame : run.backend.Frames()) {
     for (int i = 0; i < 4; ++i) {
       const auto [row, column] = corners[i];
-      if (frame[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)] == 0xD6 &&
+      if (frame[testing_support::CellOffset(row, column)] == 0xD6 &&
           (seen.empty() || seen.back() != i)) {
         seen.push_back(i);
       }

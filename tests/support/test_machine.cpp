@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/cell_offset.h"
+
 namespace testing_support {
 
 TempFolder::TempFolder() {
@@ -154,7 +156,7 @@ int FaultyFileSystem::Truncate(int fd, off_t length) {
 int FaultyFileSystem::SyncFolder(int dir) { return fail_sync ? fail_sync : PosixFileSystem::SyncFolder(dir); }
 
 std::uint8_t TestMachine::Cell(int row, int column, int byte) {
-  const auto offset = static_cast<std::uint16_t>(((row - 1) * 80 + (column - 1)) * 2 + byte);
+  const auto offset = static_cast<std::uint16_t>(CellOffset(row, column) + static_cast<std::size_t>(byte));
   return machine.ActiveSegment().Read(offset);
 }
 

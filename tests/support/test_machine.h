@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/posix_file_system.h"
 #include "shell/program.h"
+#include "support/printers.h"
 
 namespace testing_support {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cell_offset.h"
 #include "support/test_machine.h"
 #include "video/video_access.h"
 
@@ -36,7 +37,7 @@ struct VideoTest : ::testing::Test, testing_support::TestMachine {
   static std::vector<int> Cells(std::initializer_list<std::pair<int, int>> cells, int columns = 80) {
     std::vector<int> offsets;
     for (auto [row, column] : cells) {
-      const int offset = ((row - 1) * columns + (column - 1)) * 2;
+      const int offset = static_cast<int>(testing_support::CellOffset(row, column, columns));
       offsets.push_back(offset);
       offsets.push_back(offset + 1);
     }
@@ -178,7 +179,7 @@ TEST_F(VideoTest, SaveAndRestoreARegion) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const bool inside = row >= 4 && row <= 14 && column >= 8 && column <= 49;
-      const auto offset = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2);
+      const std::size_t offset = testing_support::CellOffset(row, column);
       if (inside) {
         EXPECT_EQ(restored[offset], original[offset]) << row << "," << column;
         EXPECT_EQ(restored[offset + 1], original[offset + 1]) << row << "," << column;

@@ -4,15 +4,29 @@
 
 #include <vector>
 
+#include "support/cell_offset.h"
+#include "support/printers.h"
 #include "support/test_machine.h"
 
 namespace windows {
 namespace {
 
-void CreateTables(WindowStack& stack) {
-  stack.Data().MaxWindows = kMaxWindows;
-  stack.Data().SaveBufferSize = kSaveBufferSize;
-  stack.CreateTables();
+using testing_support::CellOffset;
+
+// The colour chart window.
+const WindowSpec kChart{.top = 4,
+                        .left = 10,
+                        .height = 10,
+                        .width = 40,
+                        .attribute = ColorAttr(15, 0),
+                        .frame = FrameStyle::kDoubleSides,
+                        .shadow = ShadowSide::kLeft,
+                        .growth = Growth::kFromCentre};
+
+WindowSpec Chart(Growth growth) {
+  WindowSpec chart = kChart;
+  chart.growth = growth;
+  return chart;
 }
 
 struct WindowTest : ::testing::Test, testing_support::TestMachine {
@@ -21,7 +35,7 @@ struct WindowTest : ::testing::Test, testing_support::TestMachine {
 
   void SetUp() override {
     console.Start();
-    CreateTables(stack);
+    stack.SetUp();
     Pattern();
   }
   // Every cell distinct, so that a restored or untouched cell is recognisable.
@@ -49,7 +63,7 @@ struct WindowTest : ::testing::Test, testing_support::TestMachine {
   static bool OffScreenSame(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     return std::equal(a.begin() + 4000, a.end(), b.begin() + 4000);
   }
-  void OpenChart() { stack.OpenWindow(4, 10, 10, 40, ColorAttr(15, 0), 3, 1, 1); }
+  void OpenChart() { stack.OpenWindow(kChart); }
 };
 
 TEST(ColorAttr, Values) {
@@ -70,7 +84,7 @@ TEST(GrowthSteps, RectanglesOutOfTheCentre) {
       {{1, 1, 1, 1}, {{1, 1, 1, 1}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GrowthSteps(c.window.top, c.window.left, c.window.height, c.window.width), c.steps);
+    EXPECT_EQ(GrowthSteps(c.window), c.steps);
   }
 }
 
@@ -79,11 +93,11 @@ TEST(GrowthSteps, ColumnStepsAndTheFullScreen) {
     int height, width, step;
   };
   for (const Case& c : {Case{10, 40, 4}, Case{9, 9, 2}, Case{20, 10, 1}, Case{25, 80, 4}}) {
-    const auto steps = GrowthSteps(1, 1, c.height, c.width);
+    const auto steps = GrowthSteps({1, 1, c.height, c.width});
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0].left - steps[1].left, c.step) << c.height << "x" << c.width;
   }
-  const auto full = GrowthSteps(1, 1, 25, 80);
+  const auto full = GrowthSteps({1, 1, 25, 80});
   ASSERT_EQ(full.size(), 12u);
   EXPECT_EQ(full[0], (Rect{12, 37, 3, 8}));
   EXPECT_NE(full[8].width, 80);
@@ -104,7 +118,7 @@ TEST_F(WindowTest, TheChartWindowIsRecordedSavedDrawnAndShadowed) {
   // The saved cells are the screen as it was: rows 4-14, columns 8-49.
   for (int k = 0; k < 462; ++k) {
     const int row = 4 + k / 42, column = 8 + k % 42;
-    const auto o = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2);
+    const std::size_t o = CellOffset(row, column);
     EXPECT_EQ(static_cast<std::uint16_t>(d.SaveBuffer[static_cast<std::size_t>(k)]),
               before[o] | (before[o + 1] << 8));
   }
@@ -138,58 +152,75 @@ TEST_F(WindowTest, TheChartWindowIsRecordedSavedDrawnAndShadowed) {
     EXPECT_TRUE(window || side || below) << row << "," << column;
   }
   EXPECT_TRUE(OffScreenSame(before, Screen()));
+
+  // The same window in the plain numbers the operation takes.
+  testing_support::TestMachine m;
+  console::Console con(m.machine);
+  WindowStack numbered(m.machine, con);
+  numbered.SetUp();
+  for (int i = 0; i < 4000; ++i) m.machine.ActiveSegment().Write(static_cast<std::uint16_t>(i), before[static_cast<std::size_t>(i)]);
+  numbered.OpenWindow(4, 10, 10, 40, 15, 3, 1, 1);
+  const auto* shown = m.machine.ActiveSegment().Data();
+  EXPECT_TRUE(Differing(Screen(), {shown, shown + 65536}).empty());
+  EXPECT_EQ(numbered.Data().WinShadow, d.WinShadow);
+  EXPECT_EQ(numbered.Data().WinFrame, d.WinFrame);
+  EXPECT_EQ(numbered.Data().WinBufPos, d.WinBufPos);
 }
 
 TEST_F(WindowTest, ExplodeOrNotTheFinishedWindowIsTheSame) {
   OpenChart();
   const auto grown = Screen();
-  for (std::int16_t explode : {0, 2, -1}) {
+  // Drawn at once, and two numbers that name no growth.
+  for (Growth growth : {Growth::kAtOnce, Growth{2}, Growth{-1}}) {
     testing_support::TestMachine m;
     console::Console con(m.machine);
     WindowStack other(m.machine, con);
-    CreateTables(other);
+    other.SetUp();
     auto& screen = m.machine.ActiveSegment();
     for (int i = 0; i < 4000; ++i) screen.Write(static_cast<std::uint16_t>(i), machine.ActiveSegment().Read(static_cast<std::uint16_t>(i)));
-    other.OpenWindow(4, 10, 10, 40, 15, 3, 1, explode);
-    EXPECT_EQ(Differing(grown, {screen.Data(), screen.Data() + 65536}).size(), 0u) << explode;
+    other.OpenWindow(Chart(growth));
+    EXPECT_EQ(Differing(grown, {screen.Data(), screen.Data() + 65536}).size(), 0u) << Number(growth);
   }
 }
 
 TEST_F(WindowTest, ShadowSidesAndTheRegionsTheyRestore) {
   struct Case {
-    std::int16_t shadow;
+    ShadowSide shadow;
     Rect region;
   };
-  const Case cases[] = {{1, {4, 8, 11, 42}}, {2, {4, 10, 11, 42}}, {0, {4, 10, 10, 40}}, {3, {4, 10, 10, 40}}};
+  const Case cases[] = {{ShadowSide::kLeft, {4, 8, 11, 42}},
+                        {ShadowSide::kRight, {4, 10, 11, 42}},
+                        {ShadowSide::kNone, {4, 10, 10, 40}},
+                        {ShadowSide{3}, {4, 10, 10, 40}}};  // a number that names no side
   for (const Case& c : cases) {
     Pattern();
     const auto before = Screen();
-    stack.OpenWindow(4, 10, 10, 40, 0x1F, 2, c.shadow, 0);
+    stack.OpenWindow({4, 10, 10, 40, 0x1F, FrameStyle::kDouble, c.shadow, Growth::kAtOnce});
     for (auto [row, column] : Differing(before, Screen())) {
       EXPECT_TRUE(row >= c.region.top && row < c.region.top + c.region.height && column >= c.region.left &&
                   column < c.region.left + c.region.width)
-          << "shadow " << c.shadow << ": " << row << "," << column;
+          << "shadow " << Number(c.shadow) << ": " << row << "," << column;
     }
-    EXPECT_EQ(stack.Data().WinBufPos[2], 2 * c.region.height * c.region.width + 1) << c.shadow;
+    EXPECT_EQ(stack.Data().WinBufPos[2], 2 * c.region.height * c.region.width + 1) << Number(c.shadow);
     stack.PrintInWindow(3, "text in the window leaves no trace");
     stack.CloseWindow();
-    EXPECT_TRUE(Differing(before, Screen()).empty()) << c.shadow;
+    EXPECT_TRUE(Differing(before, Screen()).empty()) << Number(c.shadow);
     EXPECT_EQ(stack.Data().WindowCount, 0);
   }
 }
 
 TEST_F(WindowTest, TwoWindowsCloseInStackOrderAndSlicesAreReused) {
   const auto empty = Screen();
-  stack.OpenWindow(3, 5, 8, 20, 0x1F, 1, 2, 1);
+  stack.OpenWindow({3, 5, 8, 20, 0x1F, FrameStyle::kSingle, ShadowSide::kRight, Growth::kFromCentre});
   const auto one = Screen();
-  stack.OpenWindow(6, 15, 10, 30, 0x2E, 2, 1, 1);
+  stack.OpenWindow({6, 15, 10, 30, 0x2E, FrameStyle::kDouble, ShadowSide::kLeft, Growth::kFromCentre});
   EXPECT_EQ(stack.Data().WinBufPos[2], 2 * 9 * 22 + 1);
   stack.CloseWindow();
   EXPECT_TRUE(Differing(one, Screen()).empty());
   stack.CloseWindow();
   EXPECT_TRUE(Differing(empty, Screen()).empty());
 
-  stack.OpenWindow(10, 10, 5, 5, 0x1F, 1, 0, 0);
+  stack.OpenWindow({10, 10, 5, 5, 0x1F, FrameStyle::kSingle});
   EXPECT_EQ(stack.Data().WinBufPos[1], 0);
   EXPECT_EQ(stack.Data().WinBufPos[2], 51);  // from its own size
 }
@@ -209,60 +240,68 @@ TEST_F(WindowTest, ClosingWithNoWindowPrintsTheMessageAtTheCursor) {
 
 TEST_F(WindowTest, FrameStyles) {
   struct Case {
-    std::int16_t style;
+    FrameStyle style;
     std::string top, middle, bottom;
   };
   const Case cases[] = {
-      {1, "\xDA\xC4\xBF", "\xB3 \xB3", "\xC0\xC4\xD9"}, {2, "\xC9\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"},
-      {3, "\xD6\xC4\xB7", "\xBA \xBA", "\xD3\xC4\xBD"}, {4, "\xD5\xCD\xB8", "\xB3 \xB3", "\xD4\xCD\xBE"},
-      {5, "\x11\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"}, {0, "   ", "   ", "   "},
-      {6, "   ", "   ", "   "}, {-3, "   ", "   ", "   "},
+      {FrameStyle::kSingle, "\xDA\xC4\xBF", "\xB3 \xB3", "\xC0\xC4\xD9"},
+      {FrameStyle::kDouble, "\xC9\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"},
+      {FrameStyle::kDoubleSides, "\xD6\xC4\xB7", "\xBA \xBA", "\xD3\xC4\xBD"},
+      {FrameStyle::kDoubleTopBottom, "\xD5\xCD\xB8", "\xB3 \xB3", "\xD4\xCD\xBE"},
+      {FrameStyle::kDoubleArrowCorner, "\x11\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"},
+      {FrameStyle::kNone, "   ", "   ", "   "},
+      // Numbers that name no style draw no frame either.
+      {FrameStyle{6}, "   ", "   ", "   "},
+      {FrameStyle{-3}, "   ", "   ", "   "},
   };
   for (const Case& c : cases) {
     Pattern();
     const auto before = Screen();
-    stack.DrawFrame(2, 2, 3, 3, 0x4F, c.style);
-    EXPECT_EQ(Text(2, 2, 4), c.top) << c.style;
-    EXPECT_EQ(Text(3, 2, 4), c.middle) << c.style;
-    EXPECT_EQ(Text(4, 2, 4), c.bottom) << c.style;
-    EXPECT_EQ(Differing(before, Screen()).size(), 9u) << c.style;
-    for (int row = 2; row <= 4; ++row) EXPECT_TRUE(AllAttr(row, 2, 4, 0x4F)) << c.style;
+    const std::int16_t style = Number(c.style);
+    stack.DrawFrame(2, 2, 3, 3, 0x4F, style);
+    EXPECT_EQ(Text(2, 2, 4), c.top) << style;
+    EXPECT_EQ(Text(3, 2, 4), c.middle) << style;
+    EXPECT_EQ(Text(4, 2, 4), c.bottom) << style;
+    EXPECT_EQ(Differing(before, Screen()).size(), 9u) << style;
+    for (int row = 2; row <= 4; ++row) EXPECT_TRUE(AllAttr(row, 2, 4, 0x4F)) << style;
   }
   for (auto [h, w] : {std::pair{2, 10}, {10, 2}, {1, 1}, {0, 5}}) {
-    for (std::int16_t style : {1, 0}) {
+    for (FrameStyle style : {FrameStyle::kSingle, FrameStyle::kNone}) {
       const auto before = Screen();
-      stack.DrawFrame(5, 5, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w), 0x4F, style);
+      stack.DrawFrame(5, 5, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w), 0x4F, Number(style));
       EXPECT_TRUE(Differing(before, Screen()).empty()) << h << "x" << w;
     }
   }
 }
 
 TEST_F(WindowTest, TitlePositions) {
+  using P = TitlePosition;
   struct Case {
-    std::int16_t position;
+    P position;
     std::string title;
     int row, first;  // row 0: nothing written
   };
   const Case cases[] = {
-      {1, "Colors", 4, 12},  {2, "Colors", 4, 26}, {2, "Color", 4, 27}, {3, "Colors", 4, 42},
-      {4, "Colors", 13, 12}, {5, "Colors", 13, 26}, {6, "Colors", 13, 42},
-      {3, std::string(36, 'w'), 4, 12},  // width - 4 characters fill the same cells as position 1
-      {0, "Colors", 0, 0},   {7, "Colors", 0, 0}, {1, "", 0, 0},
+      {P::kTopLeft, "Colors", 4, 12},     {P::kTopCentre, "Colors", 4, 26},    {P::kTopCentre, "Color", 4, 27},
+      {P::kTopRight, "Colors", 4, 42},    {P::kBottomLeft, "Colors", 13, 12},  {P::kBottomCentre, "Colors", 13, 26},
+      {P::kBottomRight, "Colors", 13, 42},
+      {P::kTopRight, std::string(36, 'w'), 4, 12},  // width - 4 characters fill the same cells as the left
+      {P{0}, "Colors", 0, 0},             {P{7}, "Colors", 0, 0},              {P::kTopLeft, "", 0, 0},
   };
   for (const Case& c : cases) {
     testing_support::TestMachine m;
     console::Console con(m.machine);
     WindowStack s(m.machine, con);
-    CreateTables(s);
-    s.OpenWindow(4, 10, 10, 40, 15, 3, 1, 0);
+    s.SetUp();
+    s.OpenWindow(Chart(Growth::kAtOnce));
     const auto changes = m.machine.VideoChangeCount();
     s.TitleWindow(c.position, c.title);
     if (c.row == 0) {
-      EXPECT_EQ(m.machine.VideoChangeCount(), changes) << c.position << " " << c.title;
+      EXPECT_EQ(m.machine.VideoChangeCount(), changes) << Number(c.position) << " " << c.title;
       continue;
     }
     const int last = c.first + static_cast<int>(c.title.size()) - 1;
-    EXPECT_EQ(m.Text(c.row, c.first, last), c.title) << c.position;
+    EXPECT_EQ(m.Text(c.row, c.first, last), c.title) << Number(c.position);
     EXPECT_TRUE(m.AllAttr(c.row, c.first, last, 15));
     EXPECT_EQ(m.Char(c.row, c.first - 1), 0xC4);  // a line character stays before the caption
   }
@@ -295,7 +334,7 @@ TEST_F(WindowTest, TextInTheWindow) {
 
 TEST_F(WindowTest, WithoutAWindowTheTextOperationsWriteNothing) {
   const auto before = Screen();
-  stack.TitleWindow(1, "Colors");
+  stack.TitleWindow(TitlePosition::kTopLeft, "Colors");
   stack.PrintInWindow(1, "text");
   stack.PrintInWindowAt(1, 1, "text");
   stack.ClearWindow();
@@ -305,11 +344,13 @@ TEST_F(WindowTest, WithoutAWindowTheTextOperationsWriteNothing) {
 
 TEST_F(WindowTest, ThirtyWindowsOpenAndTheThirtyFirstIsRefused) {
   const auto before = Screen();
-  for (int n = 1; n <= 30; ++n) stack.OpenWindow(static_cast<std::int16_t>(1 + n % 20), 5, 3, 3, 0x1F, 1, 0, 0);
+  for (int n = 1; n <= 30; ++n) {
+    stack.OpenWindow({static_cast<std::int16_t>(1 + n % 20), 5, 3, 3, 0x1F, FrameStyle::kSingle});
+  }
   EXPECT_EQ(stack.Data().WindowCount, 30);
   EXPECT_EQ(stack.Data().WinBufPos[31], 30 * 19);
   const auto full = Screen();
-  stack.OpenWindow(1, 60, 3, 3, 0x2F, 1, 0, 0);
+  stack.OpenWindow({1, 60, 3, 3, 0x2F, FrameStyle::kSingle});
   EXPECT_EQ(stack.Data().WindowCount, 30);
   EXPECT_TRUE(Differing(full, Screen()).empty());
   for (int n = 0; n < 30; ++n) stack.CloseWindow();
@@ -317,34 +358,38 @@ TEST_F(WindowTest, ThirtyWindowsOpenAndTheThirtyFirstIsRefused) {
 }
 
 TEST_F(WindowTest, AWindowWhoseCellsWouldNotFitTheSaveBufferIsRefused) {
-  stack.OpenWindow(1, 1, 25, 80, 0x1F, 1, 0, 0);  // 2000 cells: slice 0..4000
-  stack.OpenWindow(1, 1, 25, 80, 0x2F, 1, 0, 0);  // 4001..6001, cells to 6000
+  stack.OpenWindow({1, 1, 25, 80, 0x1F, FrameStyle::kSingle});  // 2000 cells: slice 0..4000
+  stack.OpenWindow({1, 1, 25, 80, 0x2F, FrameStyle::kSingle});  // 4001..6001, cells to 6000
   const auto two = Screen();
   EXPECT_EQ(stack.Data().WindowCount, 2);
-  stack.OpenWindow(1, 1, 25, 80, 0x3F, 1, 0, 0);  // cells would run to 10001
+  stack.OpenWindow({1, 1, 25, 80, 0x3F, FrameStyle::kSingle});  // cells would run to 10001
   EXPECT_EQ(stack.Data().WindowCount, 2);
   EXPECT_TRUE(Differing(two, Screen()).empty());
-  stack.OpenWindow(1, 1, 10, 40, 0x3F, 1, 0, 0);  // 400 cells from 8002: to 8401, still too many
+  stack.OpenWindow({1, 1, 10, 40, 0x3F, FrameStyle::kSingle});  // 400 cells from 8002: to 8401, still too many
   EXPECT_EQ(stack.Data().WindowCount, 2);
 }
 
 TEST_F(WindowTest, WindowsReachingPastTheScreenWriteOnlyItsCellsAndCloseCleanly) {
   struct Case {
-    std::int16_t top, left, height, width, shadow;
+    std::int16_t top, left, height, width;
+    ShadowSide shadow;
   };
-  const Case cases[] = {{20, 60, 10, 40, 2}, {-3, -5, 10, 20, 1}, {1, 2, 5, 10, 1}, {24, 1, 5, 80, 0}};
+  const Case cases[] = {{20, 60, 10, 40, ShadowSide::kRight},
+                        {-3, -5, 10, 20, ShadowSide::kLeft},
+                        {1, 2, 5, 10, ShadowSide::kLeft},
+                        {24, 1, 5, 80, ShadowSide::kNone}};
   for (const Case& c : cases) {
     Pattern();
     const auto before = Screen();
-    stack.OpenWindow(c.top, c.left, c.height, c.width, 0x1F, 2, c.shadow, 1);
-    stack.TitleWindow(3, "A caption much longer than the window is wide");
+    stack.OpenWindow({c.top, c.left, c.height, c.width, 0x1F, FrameStyle::kDouble, c.shadow, Growth::kFromCentre});
+    stack.TitleWindow(TitlePosition::kTopRight, "A caption much longer than the window is wide");
     stack.PrintInWindow(1, std::string(120, 'L'));
     stack.PrintInWindowAt(2, -10, "off to the left");
     stack.ClearWindow();
     EXPECT_TRUE(OffScreenSame(before, Screen())) << c.top << "," << c.left;
     stack.CloseWindow();
     // The region comes back; only the texts that ran past the window stay.
-    const Rect region = SavedRegion(c.top, c.left, c.height, c.width, c.shadow);
+    const Rect region = SavedRegion({c.top, c.left, c.height, c.width}, c.shadow);
     for (auto [row, column] : Differing(before, Screen())) {
       EXPECT_FALSE(row >= region.top && row < region.top + region.height && column >= region.left &&
                    column < region.left + region.width)

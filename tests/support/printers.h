@@ -1,0 +1,102 @@
+#pragma once
+// How a failing expectation shows the program's small types: by name, not as
+// the bytes of the object.
+
+#include <cstring>
+#include <ostream>
+
+#include "platform/backend.h"
+#include "platform/file_system.h"
+#include "platform/key.h"
+#include "windows/window_shapes.h"
+
+namespace platform {
+
+inline const char* NameOf(Key::Code code) {
+  switch (code) {
+    case Key::Code::Char: return "Char";
+    case Key::Code::Enter: return "Enter";
+    case Key::Code::Backspace: return "Backspace";
+    case Key::Code::Left: return "Left";
+    case Key::Code::Escape: return "Escape";
+    case Key::Code::F1: return "F1";
+    case Key::Code::F3: return "F3";
+    case Key::Code::F10: return "F10";
+  }
+  return "Key::Code?";
+}
+
+inline void PrintTo(const Key& key, std::ostream* os) {
+  if (key.code == Key::Code::Char && key.ch >= 0x20 && key.ch < 0x7F) {
+    *os << '\'' << static_cast<char>(key.ch) << '\'';
+    return;
+  }
+  *os << NameOf(key.code);
+  // A character code where none belongs is worth seeing too.
+  if (key.code == Key::Code::Char || key.ch != 0) *os << " 0x" << std::hex << int{key.ch} << std::dec;
+}
+
+inline void PrintTo(const Event& event, std::ostream* os) {
+  switch (event.kind) {
+    case Event::Kind::Key:
+      *os << "key ";
+      PrintTo(event.key, os);
+      return;
+    case Event::Kind::End:
+      *os << "end by signal " << int{event.signal};
+      return;
+    case Event::Kind::Resize:
+      *os << "resize";
+      return;
+  }
+  *os << "event of kind " << static_cast<int>(event.kind);
+}
+
+inline void PrintTo(FileStep step, std::ostream* os) {
+  switch (step) {
+    case FileStep::None: *os << "None"; return;
+    case FileStep::Open: *os << "Open"; return;
+    case FileStep::NotRegular: *os << "NotRegular"; return;
+    case FileStep::Read: *os << "Read"; return;
+    case FileStep::Create: *os << "Create"; return;
+    case FileStep::Write: *os << "Write"; return;
+    case FileStep::Flush: *os << "Flush"; return;
+    case FileStep::Owner: *os << "Owner"; return;
+    case FileStep::Rename: *os << "Rename"; return;
+    case FileStep::Restore: *os << "Restore"; return;
+  }
+  *os << "FileStep " << static_cast<int>(step);
+}
+
+inline void PrintTo(const FileStatus& status, std::ostream* os) {
+  const auto error = [os](int number) { *os << number << " (" << std::strerror(number) << ")"; };
+  *os << '{';
+  if (status.error == 0) {
+    *os << "ok";
+    if (status.step != FileStep::None) {
+      *os << ", step ";
+      PrintTo(status.step, os);
+    }
+  } else {
+    *os << "error ";
+    error(status.error);
+    *os << " at ";
+    PrintTo(status.step, os);
+  }
+  if (status.warning != 0) {
+    *os << ", warning ";
+    error(status.warning);
+  }
+  *os << '}';
+}
+
+}  // namespace platform
+
+namespace windows {
+
+inline void PrintTo(const Rect& rect, std::ostream* os) {
+  *os << "{top " << rect.top << ", left " << rect.left << ", height " << rect.height << ", width " << rect.width
+      << '}';
+}
+
+}  // namespace windows
