@@ -187,12 +187,6 @@ std::optional<float> ScanNumber(std::string_view text, std::size_t& pos) {
   return value;
 }
 
-float NumberValue(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  return ScanNumber(text, pos).value_or(0.0f);
-}
-
 std::string FormatNumber(float value) {
   if (value == 0.0f) return "0";  // -0 too
   char buffer[48];

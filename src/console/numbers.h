@@ -61,9 +61,6 @@ class NumberText {
 // range are held at its largest value.
 std::optional<float> ScanNumber(std::string_view text, std::size_t& pos);
 
-// The value of a text as a typed number: its leading number, or 0.
-float NumberValue(std::string_view text);
-
 // The shortest text that reads back as the same value ("7.6", "15", "-3").
 std::string FormatNumber(float value);
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/numbers.h"
+#include "console/color_range.h"
 #include "shell/locations.h"
 #include "shell/program.h"
 
@@ -21,18 +21,17 @@ constexpr std::array<std::string_view, 8> kChart{
 const std::string kBlankLine(78, ' ');
 constexpr std::string_view kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
 constexpr std::string_view kPrompt = "   Enter six color values seperated by comma's (0-15) ";
-constexpr std::string_view kOutOfRange = "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.";
-// The rows below the preview that the entry writes on.
+const std::string kOutOfRange =
+    "Not changed: " + std::string(console::kForegroundRange) + ", " + std::string(console::kBackgroundRange) + ".";
+// The rows the entry writes on: the hint just above the status line, the
+// prompt over the status line once it is blanked, a refusal two rows below.
 constexpr int kHintRow = 21;
 constexpr int kPromptRow = 22;
 constexpr int kMessageRow = 24;
 
-// What the colour selection accepts, after rounding: foregrounds (the even
-// places) 0 to 31, backgrounds 0 to 15.
 bool Selectable(const std::vector<float>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto value = console::RoundToInteger(values[i]);
-    if (!value || *value < 0 || *value > (i % 2 == 0 ? 31 : 15)) return false;
+    if (!ColorScheme::Selectable(static_cast<int>(i), values[i])) return false;
   }
   return true;
 }

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "console/color_range.h"
+#include "console/numbers.h"
+
 namespace shell {
 
 // The pair the status line, the entry and F3's screen are drawn in: bright
@@ -15,6 +18,13 @@ struct ColorScheme {
   float TitleFg = 0, TitleBg = 0, ValueFg = 0, ValueBg = 0, LabelFg = 0, LabelBg = 0;
 
   static constexpr int kValues = 6;
+  // The even places hold foregrounds, the odd ones backgrounds.
+  static constexpr bool IsForeground(int i) { return i % 2 == 0; }
+  // Whether the colour selection takes `value` in place `i`.
+  static bool Selectable(int i, float value) {
+    const auto colour = console::RoundToInteger(value);
+    return colour && (IsForeground(i) ? console::SelectableForeground(*colour) : console::SelectableBackground(*colour));
+  }
   // The six values in their order.
   std::array<float, kValues> Values() const { return {TitleFg, TitleBg, ValueFg, ValueBg, LabelFg, LabelBg}; }
   float& operator[](int i) { return const_cast<float&>(static_cast<const ColorScheme&>(*this)[i]); }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/color_range.h"
 #include "console/numbers.h"
 #include "shell/program.h"
 
@@ -43,11 +44,10 @@ std::optional<ColorScheme> ParseSchemeValues(std::string_view text, std::string&
       error = shape + "; '" + std::string(field) + "' is not a number";
       return std::nullopt;
     }
-    const bool foreground = count % 2 == 0;
-    const auto rounded = console::RoundToInteger(*value);
-    if (!rounded || *rounded < 0 || *rounded > (foreground ? 31 : 15)) {
+    if (!ColorScheme::Selectable(count, *value)) {
       error = std::string("the ") + kRoles[static_cast<std::size_t>(count)] + " " + std::string(field) +
-              " is out of range: " + (foreground ? "foregrounds go from 0 to 31" : "backgrounds go from 0 to 15");
+              " is out of range: " +
+              std::string(ColorScheme::IsForeground(count) ? console::kForegroundRange : console::kBackgroundRange);
       return std::nullopt;
     }
     scheme[count] = *value;

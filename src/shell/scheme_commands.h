@@ -9,9 +9,9 @@
 
 namespace shell {
 
-// The six values of --set: exactly six numbers separated by commas, each
-// rounding to a foreground of 0-31 or a background of 0-15. Otherwise
-// nothing, and `error` says which value is wrong.
+// The six values of --set: exactly six numbers separated by commas, each one
+// that the colour selection takes in its place. Otherwise nothing, and
+// `error` says which value is wrong.
 std::optional<ColorScheme> ParseSchemeValues(std::string_view text, std::string& error);
 
 // The written form of a scheme, as in the file but without the line end.

@@ -3,10 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace console {
 namespace {
+
+// A number read from the start of a text, and how many characters it took.
+struct Scanned {
+  std::optional<float> value;
+  std::size_t length = 0;
+  friend bool operator==(const Scanned&, const Scanned&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Scanned& s) {
+    if (!s.value) return os << "no number";
+    return os << *s.value << " in " << s.length << " characters";
+  }
+};
+
+Scanned Scan(std::string_view text) {
+  std::size_t pos = 0;
+  const std::optional<float> value = ScanNumber(text, pos);
+  return {value, pos};
+}
 
 TEST(Numbers, RoundingIsHalfToEvenWithinSixteenBits) {
   struct Case {
@@ -37,20 +57,23 @@ TEST(Numbers, WrittenFormIsTheShortestThatReadsBack) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatNumber(c.value), c.text);
-    EXPECT_EQ(NumberValue(FormatNumber(c.value)), c.value) << c.text;
+    EXPECT_EQ(Scan(FormatNumber(c.value)), (Scanned{c.value, std::string_view(c.text).size()})) << c.text;
   }
 }
 
-TEST(Numbers, ValueOfATextAsATypedNumber) {
+TEST(Numbers, TheNumberAtTheStartOfAText) {
   struct Case {
     const char* text;
-    float value;
+    Scanned scanned;
   };
-  const Case cases[] = {{"7", 7},        {"  7", 7},     {"7.6", 7.6f}, {"-2", -2},  {"+3", 3},
-                        {".5", 0.5f},    {"1E2", 100},   {"1d2", 100},  {"1e", 1},   {"12abc", 12},
-                        {"abc", 0},      {"", 0},        {"-", 0},      {".", 0},    {"1e999", FLT_MAX},
-                        {"-1e999", -FLT_MAX}, {"1e-999", 0}};
-  for (const Case& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << '"' << c.text << '"';
+  const Case cases[] = {
+      {"7", {7, 1}},           {"7.6", {7.6f, 3}},   {"-2", {-2, 2}},         {"+3", {3, 2}},
+      {".5", {0.5f, 2}},       {"1E2", {100, 3}},    {"1d2", {100, 3}},       {"1e", {1, 1}},
+      {"1e+", {1, 1}},         {"12abc", {12, 2}},   {"7,1", {7, 1}},         {"abc", {}},
+      {"", {}},                {"-", {}},            {".", {}},               {" 7", {}},
+      {"1e999", {FLT_MAX, 5}}, {"-1e999", {-FLT_MAX, 6}}, {"1e-999", {0, 6}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Scan(c.text), c.scanned) << '"' << c.text << '"';
 }
 
 TEST(Numbers, ATextOfAnyLengthHasTheValueOfItsDigits) {
@@ -70,7 +93,9 @@ TEST(Numbers, ATextOfAnyLengthHasTheValueOfItsDigits) {
       {"1" + zeros, FLT_MAX},
       {"0." + zeros + "1", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text.substr(0, 40);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan(c.text), (Scanned{c.value, c.text.size()})) << c.text.substr(0, 40);
+  }
 }
 
 TEST(Numbers, TypedLineScan) {

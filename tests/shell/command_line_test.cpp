@@ -62,32 +62,33 @@ TEST(CommandLine, TheHelpNamesTheKeysTheOptionsAndTheRanges) {
 }
 
 TEST(SchemeValues, SixNumbersWithinTheRanges) {
+  const std::string shape =
+      "--set takes six numbers separated by commas, in the order T,t,V,v,L,l, for example 7,1,15,1,14,1";
   struct Case {
     const char* text;
-    bool good;
-    const char* says = "";  // part of the error
+    std::string error;  // empty: taken
   };
   const Case cases[] = {
-      {"7,1,15,1,14,1", true},
-      {"31,15,0,0,16.4,7.6", true},
-      {" 7, 1,15 ,1,14,1", true},
-      {"7\t,1,\t15, \t1\t ,14,1\t", true},  // tabs around a value, as the file may hold them
-      {"7\t1,15,1,14,1,1", false, "not a number"},  // but a comma still separates
-      {"7,1,15,1,14", false, "six numbers"},
-      {"7,1,15,1,14,1,1", false, "six numbers"},
-      {"7,1,15,1,14,", false, "six numbers"},
-      {"7,x,15,1,14,1", false, "'x' is not a number"},
-      {"7,1,15abc,1,14,1", false, "not a number"},
-      {"32,1,15,1,14,1", false, "the title foreground 32 is out of range"},
-      {"7,15.5,15,1,14,1", false, "the title background 15.5 is out of range"},
-      {"7,1,15,1,14,-1", false, "the label background -1 is out of range"},
-      {"7,1,1e9,1,14,1", false, "the value foreground 1e9"},
+      {"7,1,15,1,14,1", ""},
+      {"31,15,0,0,16.4,7.6", ""},
+      {" 7, 1,15 ,1,14,1", ""},
+      {"7\t,1,\t15, \t1\t ,14,1\t", ""},  // tabs around a value, as the file may hold them
+      {"7\t1,15,1,14,1,1", shape + "; '7\t1' is not a number"},  // but a comma still separates
+      {"7,1,15,1,14", shape},
+      {"7,1,15,1,14,1,1", shape},
+      {"7,1,15,1,14,", shape + "; '' is not a number"},
+      {"7,x,15,1,14,1", shape + "; 'x' is not a number"},
+      {"7,1,15abc,1,14,1", shape + "; '15abc' is not a number"},
+      {"32,1,15,1,14,1", "the title foreground 32 is out of range: foregrounds go from 0 to 31"},
+      {"7,15.5,15,1,14,1", "the title background 15.5 is out of range: backgrounds from 0 to 15"},
+      {"7,1,15,1,14,-1", "the label background -1 is out of range: backgrounds from 0 to 15"},
+      {"7,1,1e9,1,14,1", "the value foreground 1e9 is out of range: foregrounds go from 0 to 31"},
   };
   for (const Case& c : cases) {
     std::string error;
     const auto scheme = ParseSchemeValues(c.text, error);
-    EXPECT_EQ(scheme.has_value(), c.good) << c.text;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << ": " << error;
+    EXPECT_EQ(scheme.has_value(), c.error.empty()) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
   }
   std::string error;
   EXPECT_EQ(WrittenForm(*ParseSchemeValues("31,15,0,0,16.4,7.6", error)), "31,15,0,0,16.4,7.6");

@@ -1,0 +1,19 @@
+#pragma once
+// The colours the colour selection takes, once rounded: foregrounds 0 to 31
+// (16 to 31 blink), backgrounds 0 to 15 (8 to 15 show as 0 to 7). Whatever
+// checks a colour before it is selected asks here, and says it in these words.
+
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kLastForeground = 31;
+inline constexpr int kLastBackground = 15;
+
+constexpr bool SelectableForeground(int colour) { return colour >= 0 && colour <= kLastForeground; }
+constexpr bool SelectableBackground(int colour) { return colour >= 0 && colour <= kLastBackground; }
+
+inline constexpr std::string_view kForegroundRange = "foregrounds go from 0 to 31";
+inline constexpr std::string_view kBackgroundRange = "backgrounds from 0 to 15";
+
+}  // namespace console
