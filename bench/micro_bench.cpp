@@ -71,11 +71,12 @@ BENCHMARK(BM_OpenChartWindowEmulatedTime);
 std::size_t FewestBytes(const std::uint8_t* cells) {
   std::size_t bytes = 0;
   int last_attribute = -1;
-  for (int row = 0; row < 25; ++row) {
+  const std::uint8_t* cell = cells;
+  for (int row = 0; row < platform::kScreenRows; ++row) {
     bytes += row == 0 ? 3 : 8;  // ESC [ H, or ESC [ rr ; 1 H
-    for (int column = 0; column < 80; ++column) {
-      const std::uint8_t ch = cells[(row * 80 + column) * 2];
-      const int attribute = cells[(row * 80 + column) * 2 + 1];
+    for (int column = 0; column < platform::kScreenColumns; ++column, cell += 2) {
+      const std::uint8_t ch = cell[0];
+      const int attribute = cell[1];
       if (attribute != last_attribute) {
         bytes += 8;  // ESC [ 9f ; 4b m
         last_attribute = attribute;

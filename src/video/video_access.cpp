@@ -4,7 +4,7 @@ namespace video {
 
 Adapter ChooseAdapter(platform::Machine& machine) {
   const platform::VideoMode mode = machine.BiosVideoMode();
-  if (mode.mode == 7) return {machine.Segment(platform::kMonoSegment), platform::kMonoStatusPort, mode.columns};
+  if (Monochrome(mode)) return {machine.Segment(platform::kMonoSegment), platform::kMonoStatusPort, mode.columns};
   return {machine.Segment(platform::kColorSegment), platform::kColorStatusPort, mode.columns};
 }
 

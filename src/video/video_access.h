@@ -21,6 +21,9 @@ struct Adapter {
   int columns;
 };
 
+// Video mode 7 is the monochrome adapter's; every other mode the colour one's.
+inline bool Monochrome(const platform::VideoMode& mode) { return mode.mode == 7; }
+
 Adapter ChooseAdapter(platform::Machine& machine);
 
 // Byte offset of the character of (row, column), wrapped to 16 bits.

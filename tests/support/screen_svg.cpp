@@ -5,6 +5,7 @@
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cp437.h"
 #include "support/utf8.h"
+#include "video/video_access.h"
 
 namespace testing_support {
 
@@ -52,7 +53,7 @@ void AppendEscaped(std::string& out, char32_t glyph) {
 }  // namespace
 
 std::string ScreenSvg(TestMachine& machine) {
-  const bool monochrome = machine.machine.BiosVideoMode().mode == 7;
+  const bool monochrome = video::Monochrome(machine.machine.BiosVideoMode());
   const int width = platform::kScreenColumns * kCellWidth, height = platform::kScreenRows * kCellHeight;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
                     std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +

@@ -1,0 +1,48 @@
+// What a failing expectation shows for the program's small types.
+
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Event;
+using platform::FileStatus;
+using platform::FileStep;
+using platform::Key;
+using testing::PrintToString;
+
+TEST(Printers, KeysAndEventsByName) {
+  struct Case {
+    Event event;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {Event::OfKey(Key::Of(Key::Code::F1)), "key F1"},
+      {Event::OfKey(Key::Of(Key::Code::F10)), "key F10"},
+      {Event::OfKey(Key::Of(Key::Code::Backspace)), "key Backspace"},
+      {Event::OfKey(Key::Character('a')), "key 'a'"},
+      {Event::OfKey(Key::Character(0x82)), "key Char 0x82"},
+      {Event::OfKey(Key{Key::Code::Enter, 7}), "key Enter 0x7"},  // a code where none belongs
+      {Event::EndBy(15), "end by signal 15"},
+      {Event{Event::Kind::Resize, {}, 0}, "resize"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintToString(c.event), c.shown);
+  EXPECT_EQ(PrintToString(std::vector<Key>{Key::Character('7'), Key::Of(Key::Code::Enter)}), "{ '7', Enter }");
+}
+
+TEST(Printers, FileStatusesAndRectangles) {
+  const std::string enoent = std::strerror(ENOENT), eio = std::strerror(EIO);
+  EXPECT_EQ(PrintToString(FileStatus{}), "{ok}");
+  EXPECT_EQ(PrintToString(FileStatus{ENOENT, FileStep::Open}), "{error " + std::to_string(ENOENT) + " (" + enoent + ") at Open}");
+  EXPECT_EQ(PrintToString(FileStatus{0, FileStep::None, EIO}), "{ok, warning " + std::to_string(EIO) + " (" + eio + ")}");
+  EXPECT_EQ(PrintToString(FileStep::Rename), "Rename");
+  EXPECT_EQ(PrintToString(windows::Rect{4, 10, 10, 40}), "{top 4, left 10, height 10, width 40}");
+}
+
+}  // namespace
