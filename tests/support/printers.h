@@ -57,17 +57,30 @@ inline void PrintTo(FileStep step, std::ostream* os) {
     case FileStep::None: *os << "None"; return;
     case FileStep::Open: *os << "Open"; return;
     case FileStep::NotRegular: *os << "NotRegular"; return;
+    case FileStep::ForeignLink: *os << "ForeignLink"; return;
+    case FileStep::ReadOnly: *os << "ReadOnly"; return;
+    case FileStep::Locked: *os << "Locked"; return;
     case FileStep::Read: *os << "Read"; return;
     case FileStep::Create: *os << "Create"; return;
     case FileStep::Write: *os << "Write"; return;
     case FileStep::Flush: *os << "Flush"; return;
     case FileStep::Owner: *os << "Owner"; return;
     case FileStep::Rename: *os << "Rename"; return;
-    case FileStep::Restore: *os << "Restore"; return;
   }
   *os << "FileStep " << static_cast<int>(step);
 }
 
+inline void PrintTo(OldContents old, std::ostream* os) {
+  switch (old) {
+    case OldContents::Unchanged: *os << "Unchanged"; return;
+    case OldContents::None: *os << "None"; return;
+    case OldContents::Unflushed: *os << "Unflushed"; return;
+    case OldContents::Lost: *os << "Lost"; return;
+  }
+  *os << "OldContents " << static_cast<int>(old);
+}
+
+// Only what differs from a plain success is shown.
 inline void PrintTo(const FileStatus& status, std::ostream* os) {
   const auto error = [os](int number) { *os << number << " (" << std::strerror(number) << ")"; };
   *os << '{';
@@ -86,6 +99,13 @@ inline void PrintTo(const FileStatus& status, std::ostream* os) {
   if (status.warning != 0) {
     *os << ", warning ";
     error(status.warning);
+  }
+  if (status.old != OldContents::Unchanged) {
+    *os << ", old contents ";
+    PrintTo(status.old, os);
+  }
+  if (!status.link.empty() || !status.link_owner.empty()) {
+    *os << ", link " << status.link << " of " << status.link_owner;
   }
   *os << '}';
 }

@@ -15,6 +15,7 @@ using platform::Event;
 using platform::FileStatus;
 using platform::FileStep;
 using platform::Key;
+using platform::OldContents;
 using testing::PrintToString;
 
 TEST(Printers, KeysAndEventsByName) {
@@ -41,6 +42,12 @@ TEST(Printers, FileStatusesAndRectangles) {
   EXPECT_EQ(PrintToString(FileStatus{}), "{ok}");
   EXPECT_EQ(PrintToString(FileStatus{ENOENT, FileStep::Open}), "{error " + std::to_string(ENOENT) + " (" + enoent + ") at Open}");
   EXPECT_EQ(PrintToString(FileStatus{0, FileStep::None, EIO}), "{ok, warning " + std::to_string(EIO) + " (" + eio + ")}");
+  FileStatus foreign{ELOOP, FileStep::ForeignLink};
+  foreign.old = OldContents::Lost;
+  foreign.link = "/srv/cv/VCRAFT.CFG";
+  foreign.link_owner = "guest";
+  EXPECT_EQ(PrintToString(foreign), "{error " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) +
+                                        ") at ForeignLink, old contents Lost, link /srv/cv/VCRAFT.CFG of guest}");
   EXPECT_EQ(PrintToString(FileStep::Rename), "Rename");
   EXPECT_EQ(PrintToString(windows::Rect{4, 10, 10, 40}), "{top 4, left 10, height 10, width 40}");
 }
