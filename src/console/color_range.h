@@ -13,7 +13,9 @@ inline constexpr int kLastBackground = 15;
 constexpr bool SelectableForeground(int colour) { return colour >= 0 && colour <= kLastForeground; }
 constexpr bool SelectableBackground(int colour) { return colour >= 0 && colour <= kLastBackground; }
 
-inline constexpr std::string_view kForegroundRange = "foregrounds go from 0 to 31";
-inline constexpr std::string_view kBackgroundRange = "backgrounds from 0 to 15";
+// Both ranges, and each on its own.
+inline constexpr std::string_view kColorRanges = "foregrounds go from 0 to 31, backgrounds from 0 to 15";
+inline constexpr std::string_view kForegroundRange = kColorRanges.substr(0, kColorRanges.find(", "));
+inline constexpr std::string_view kBackgroundRange = kColorRanges.substr(kColorRanges.find(", ") + 2);
 
 }  // namespace console

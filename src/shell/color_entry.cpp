@@ -21,8 +21,6 @@ constexpr std::array<std::string_view, 8> kChart{
 const std::string kBlankLine(78, ' ');
 constexpr std::string_view kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
 constexpr std::string_view kPrompt = "   Enter six color values seperated by comma's (0-15) ";
-const std::string kOutOfRange =
-    "Not changed: " + std::string(console::kForegroundRange) + ", " + std::string(console::kBackgroundRange) + ".";
 // The rows the entry writes on: the hint just above the status line, the
 // prompt over the status line once it is blanked, a refusal two rows below.
 constexpr int kHintRow = 21;
@@ -80,7 +78,9 @@ void Program::ChangeColors() {
     console_.CheckPoint(location::kRefuseLine);
     console_.RestoreScreen(before);
     console_.Locate(kMessageRow, 10);
-    console_.Print(kOutOfRange);
+    console_.Print("Not changed: ");
+    console_.Print(console::kColorRanges);
+    console_.Print(".");
     warned = true;
     console_.CheckPoint(location::kAskAgain);
     console_.Locate(kPromptRow, 1);

@@ -4,17 +4,17 @@
 namespace windows {
 
 void WindowStack::CloseWindow() {
-  const std::optional<WindowRecord> top = TopWindow();
+  const WindowRecord window = TopWindow();
   console_.CheckPoint(location::kCheckStack);
-  if (!top) {
+  if (window.number == 0) {
     console_.PrintLine("NO WINDOW TO REMOVE");
     return;
   }
-  const Rect region = SavedRegion(top->rect, top->shadow);
+  const Rect region = SavedRegion(window.rect, window.shadow);
   console_.CheckPoint(location::kRestoreRegion);
-  RestoreRegion(region, Index(data_.WinBufPos[top->number]));
+  RestoreRegion(region, Index(data_.WinBufPos[window.number]));
   console_.CheckPoint(location::kPopWindow);
-  data_.WindowCount = static_cast<float>(top->number - 1);
+  data_.WindowCount = static_cast<float>(window.number - 1);
 }
 
 }  // namespace windows

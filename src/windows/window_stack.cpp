@@ -83,9 +83,9 @@ void WindowStack::CreateTables() {
   data_.WindowCount = 0;
 }
 
-std::optional<WindowRecord> WindowStack::TopWindow() const {
+WindowRecord WindowStack::TopWindow() const {
   const int n = Count();
-  if (n < 1) return std::nullopt;
+  if (n < 1) return {};
   const auto i = static_cast<std::size_t>(n);
   return WindowRecord{i, {data_.WinTop[i], data_.WinLeft[i], data_.WinHeight[i], data_.WinWidth[i]},
                       data_.WinAttr[i], ShadowSide{data_.WinShadow[i]}};

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,12 +45,13 @@ std::vector<Rect> GrowthSteps(const Rect& window);
 // it and two columns on the shadow's side.
 Rect SavedRegion(const Rect& window, ShadowSide shadow);
 
-// What the stack keeps of an open window.
+// What the stack keeps of an open window. Windows are numbered from 1:
+// number 0 is no window.
 struct WindowRecord {
-  std::size_t number;
-  Rect rect;
-  std::int16_t attribute;
-  ShadowSide shadow;
+  std::size_t number = 0;
+  Rect rect{};
+  std::int16_t attribute = 0;
+  ShadowSide shadow = ShadowSide::kNone;
 };
 
 class WindowStack {
@@ -94,8 +94,8 @@ class WindowStack {
   void Text(int row, int column, std::string_view text, std::int16_t attribute);
   void CentredText(int row, int left, int right, std::string_view text, std::int16_t attribute);
   void Fill(int row, int column, int height, int width, std::int16_t character, std::int16_t attribute);
-  // The top window, or nothing when no window is open.
-  std::optional<WindowRecord> TopWindow() const;
+  // The top window; number 0 when no window is open.
+  WindowRecord TopWindow() const;
   void SaveRegion(const Rect& region, std::size_t position);
   void RestoreRegion(const Rect& region, std::size_t position);
   static std::size_t Index(float value);
