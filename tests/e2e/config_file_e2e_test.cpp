@@ -113,7 +113,14 @@ TEST_F(ConfigE2e, ALargeFileIsReadInBoundedMemory) {
   terminal.Start(kBinary, folder.Path());
   ASSERT_TRUE(terminal.WaitForText(kStatusEnd, 60s)) << terminal.Screen();
   EXPECT_EQ(terminal.At(6, 24).foreground, 231);  // the last record's values: bright white
-  EXPECT_LT(terminal.PeakKilobytes(), 16 * 1024);
+  // Far below the file's 64 MB either way; the sanitizers' shadow memory and
+  // quarantine take room of their own, so the bound there is looser.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kPeakBound = 40 * 1024;
+#else
+  constexpr long kPeakBound = 16 * 1024;
+#endif
+  EXPECT_LT(terminal.PeakKilobytes(), kPeakBound);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);
 }
