@@ -12,19 +12,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/terminal/terminal_backend.h"
+#include "host/terminal/terminal_backend.h"
+#include "pc/machine.h"
 #include "shell/program.h"
+#include "support/headless_backend.h"
 #include "support/no_files.h"
 #include "video/video_access.h"
 
 namespace {
 
 struct Bench {
-  platform::HeadlessBackend backend;
+  testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  platform::Machine machine{backend, files};
+  pc::Machine machine{backend, files};
 };
 
 void StartConsoleAndTables(shell::Program& program) {
@@ -72,9 +72,9 @@ std::size_t FewestBytes(const std::uint8_t* cells) {
   std::size_t bytes = 0;
   int last_attribute = -1;
   const std::uint8_t* cell = cells;
-  for (int row = 0; row < platform::kScreenRows; ++row) {
+  for (int row = 0; row < pc::kScreenRows; ++row) {
     bytes += row == 0 ? 3 : 8;  // ESC [ H, or ESC [ rr ; 1 H
-    for (int column = 0; column < platform::kScreenColumns; ++column, cell += 2) {
+    for (int column = 0; column < pc::kScreenColumns; ++column, cell += 2) {
       const std::uint8_t ch = cell[0];
       const int attribute = cell[1];
       if (attribute != last_attribute) {
@@ -98,7 +98,7 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
   std::FILE* tty = ::fdopen(slave, "r+");
   std::size_t sent = 0, fewest = 0, flushes = 0;
   {
-    platform::TerminalBackend terminal(false, tty, tty);
+    host::TerminalBackend terminal(false, tty, tty);
     auto drain = [&] {
       char buffer[65536];
       std::size_t n = 0;
@@ -111,7 +111,7 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
       return n;
     };
     drain();
-    std::array<std::uint8_t, platform::kScreenBytes> a{}, c{};
+    std::array<std::uint8_t, pc::kScreenBytes> a{}, c{};
     for (int i = 0; i < 2000; ++i) {
       a[2 * i] = static_cast<std::uint8_t>('A' + i % 26);
       a[2 * i + 1] = static_cast<std::uint8_t>(0x1F - (i / 80) % 2);
@@ -120,7 +120,7 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
     }
     bool flip = false;
     for (auto _ : state) {
-      platform::ScreenImage image;
+      pc::ScreenImage image;
       image.cells = flip ? a.data() : c.data();
       flip = !flip;
       terminal.Present(image);

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform/headless/headless_backend.h"
+#include "support/headless_backend.h"
 #include "support/no_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using platform::Key;
+  using pc::Key;
   using Code = Key::Code;
-  platform::HeadlessBackend backend;
+  testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  platform::Machine machine(backend, files);
+  pc::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();
   for (std::size_t i = 0; i < size; ++i) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto values = con.InputNumbers("   Enter six color values seperated by comma's (0-15) ", 6);
       if (values.size() != 6) __builtin_trap();
     }
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const testing_support::ScriptExhausted&) {
   }
   return 0;
 }

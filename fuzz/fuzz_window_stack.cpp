@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless/headless_backend.h"
+#include "support/headless_backend.h"
 #include "support/no_files.h"
 #include "video/video_access.h"
 #include "windows/window_stack.h"
@@ -33,9 +33,9 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  platform::HeadlessBackend backend;
+  testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  platform::Machine machine(backend, files);
+  pc::Machine machine(backend, files);
   console::Console con(machine);
   con.Start();
   windows::WindowStack stack(machine, con);

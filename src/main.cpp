@@ -19,10 +19,10 @@
 
 #include "console/errors.h"
 #include "console/printable.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/posix_file_system.h"
-#include "platform/terminal/terminal_backend.h"
+#include "host/offscreen/offscreen_backend.h"
+#include "host/posix/posix_file_system.h"
+#include "host/terminal/terminal_backend.h"
+#include "pc/machine.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/scheme_commands.h"
@@ -71,7 +71,7 @@ int Report(const shell::Outcome& outcome) {
 }
 
 // --show and --set: the same reader, checks and save, drawn nowhere.
-int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
+int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
   std::optional<shell::ColorScheme> scheme;
   if (line.action == shell::CommandLine::Action::Set) {
     std::string error;
@@ -81,8 +81,8 @@ int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
       return kCannotStart;
     }
   }
-  platform::HeadlessBackend offscreen;
-  platform::Machine machine(offscreen, files);
+  host::OffscreenBackend offscreen;
+  pc::Machine machine(offscreen, files);
   shell::Program program(machine);
   if (scheme) {
     // A request to end waits for the save, which then ends as F10 does.
@@ -98,15 +98,15 @@ int WithoutScreen(const shell::CommandLine& line, platform::FileSystem& files) {
   return PrintOut(written + "\n");
 }
 
-int OnTerminal(const shell::CommandLine& line, platform::FileSystem& files, int& signal) {
-  if (const auto why = platform::TerminalBackend::Unusable()) {
+int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signal) {
+  if (const auto why = host::TerminalBackend::Unusable()) {
     std::fprintf(stderr, "vcraft-colors: %s\n", why->c_str());
     return kCannotStart;
   }
   shell::Outcome outcome;
   try {
-    platform::TerminalBackend terminal(line.terminal_palette);
-    platform::Machine machine(terminal, files);
+    host::TerminalBackend terminal(line.terminal_palette);
+    pc::Machine machine(terminal, files);
     if (!terminal.HasColors()) machine.SetVideoMode({7, 80});
     shell::Program program(machine);
     outcome = program.Run();
@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
     case Action::Set:
       break;
   }
-  std::unique_ptr<platform::PosixFileSystem> files;
+  std::unique_ptr<host::PosixFileSystem> files;
   try {
-    files = std::make_unique<platform::PosixFileSystem>(line.folder);
+    files = std::make_unique<host::PosixFileSystem>(line.folder);
   } catch (const std::system_error& error) {
     std::string why = error.what();
     rlimit limit{};

@@ -13,8 +13,8 @@ namespace console {
 
 namespace {
 
-constexpr int kRows = platform::kScreenRows;
-constexpr int kColumns = platform::kScreenColumns;
+constexpr int kRows = pc::kScreenRows;
+constexpr int kColumns = pc::kScreenColumns;
 
 std::uint16_t CellOffset(int row, int column) {
   return static_cast<std::uint16_t>(((row - 1) * kColumns + (column - 1)) * 2);
@@ -89,7 +89,7 @@ void Console::Locate(int row, int column) {
 }
 
 void Console::PutCell(int row, int column, std::uint8_t ch) {
-  platform::VideoSegment& screen = machine_.ActiveSegment();
+  pc::VideoSegment& screen = machine_.ActiveSegment();
   const std::uint16_t offset = CellOffset(row, column);
   screen.Write(offset, ch);
   screen.Write(static_cast<std::uint16_t>(offset + 1), attribute_);
@@ -105,7 +105,7 @@ void Console::Cls() {
 }
 
 void Console::ScrollUp() {
-  platform::VideoSegment& screen = machine_.ActiveSegment();
+  pc::VideoSegment& screen = machine_.ActiveSegment();
   for (int offset = 0; offset < (kRows - 1) * kColumns * 2; ++offset) {
     screen.Write(static_cast<std::uint16_t>(offset), screen.Read(static_cast<std::uint16_t>(offset + kColumns * 2)));
   }
@@ -155,8 +155,8 @@ std::size_t Console::TrapIndex(TrapKey key) {
   return 2;
 }
 
-std::optional<TrapKey> Console::TrapFor(platform::Key key) const {
-  using Code = platform::Key::Code;
+std::optional<TrapKey> Console::TrapFor(pc::Key key) const {
+  using Code = pc::Key::Code;
   std::optional<TrapKey> trap;
   if (key.code == Code::F1) trap = TrapKey::F1;
   if (key.code == Code::F3) trap = TrapKey::F3;
@@ -174,13 +174,13 @@ void Console::EnableKey(TrapKey key) { traps_[TrapIndex(key)].enabled = true; }
 void Console::TakeKeys() {
   arrived_.clear();
   machine_.PollEvents(arrived_);
-  for (const platform::Event& event : arrived_) {
-    if (event.kind == platform::Event::Kind::End) {
+  for (const pc::Event& event : arrived_) {
+    if (event.kind == pc::Event::Kind::End) {
       if (end_signal_ == 0) end_signal_ = event.signal;
       continue;
     }
-    if (event.kind != platform::Event::Kind::Key) continue;  // a resize: the display's own affair
-    const platform::Key key = event.key;
+    if (event.kind != pc::Event::Kind::Key) continue;  // a resize: the display's own affair
+    const pc::Key key = event.key;
     if (auto trap = TrapFor(key)) {
       traps_[TrapIndex(*trap)].pending = true;
     } else if (buffer_.size() < kKeyboardBufferSize) {
@@ -214,12 +214,12 @@ void Console::CheckPoint(int location) {
   }
 }
 
-platform::Key Console::NextKey() {
+pc::Key Console::NextKey() {
   for (;;) {
     TakeKeys();
     CheckSignal();
     if (!buffer_.empty()) {
-      const platform::Key key = buffer_.front();
+      const pc::Key key = buffer_.front();
       buffer_.pop_front();
       return key;
     }
@@ -245,7 +245,7 @@ int Console::LinePosition() const {
 }
 
 std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
-  using Code = platform::Key::Code;
+  using Code = pc::Key::Code;
   line_scroll_base_ = scrolls_;
   line_first_ = LinePosition();
   line_end_ = line_first_;
@@ -256,7 +256,7 @@ std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
   SyncCursor();
   std::string line;
   for (bool done = false; !done;) {
-    const platform::Key key = NextKey();
+    const pc::Key key = NextKey();
     switch (key.code) {
       case Code::Char:
         if (line.size() < kMaxInputLine) {
@@ -289,18 +289,18 @@ std::vector<float> Console::InputNumbers(std::string_view prompt, int count) {
 
 Console::ScreenCells Console::SaveScreen() const {
   ScreenCells cells{};
-  const platform::VideoSegment& screen = machine_.ActiveSegment();
+  const pc::VideoSegment& screen = machine_.ActiveSegment();
   for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = screen.Read(static_cast<std::uint16_t>(i));
   return cells;
 }
 
 void Console::RestoreScreen(const ScreenCells& before) {
-  platform::VideoSegment& screen = machine_.ActiveSegment();
+  pc::VideoSegment& screen = machine_.ActiveSegment();
   for (std::size_t i = 0; i < before.size(); ++i) screen.Write(static_cast<std::uint16_t>(i), before[i]);
 }
 
 void Console::RestoreAroundLastLine(const ScreenCells& before) {
-  platform::VideoSegment& screen = machine_.ActiveSegment();
+  pc::VideoSegment& screen = machine_.ActiveSegment();
   const int scrolled = scrolls_ - line_scroll_base_;
   // Rows that scrolling brought in at the bottom held nothing of `before`.
   for (int cell = 0; cell < (kRows - scrolled) * kColumns; ++cell) {
@@ -313,8 +313,8 @@ void Console::RestoreAroundLastLine(const ScreenCells& before) {
   }
 }
 
-void Console::FailFile(const platform::FileStatus& status, const std::string& name, bool saving) const {
-  using platform::FileStep;
+void Console::FailFile(const pc::FileStatus& status, const std::string& name, bool saving) const {
+  using pc::FileStep;
   const std::string file = Printable(name);
   const std::string folder = Printable(machine_.Files().Folder());
   const std::string refused = saving ? "was not saved" : "was not read";
@@ -350,12 +350,12 @@ void Console::FailFile(const platform::FileStatus& status, const std::string& na
   }
   std::string outcome;
   switch (status.old) {
-    case platform::OldContents::Unchanged: outcome = "; the old file is unchanged"; break;
-    case platform::OldContents::None: outcome = "; no file was created"; break;
-    case platform::OldContents::Unflushed:
+    case pc::OldContents::Unchanged: outcome = "; the old file is unchanged"; break;
+    case pc::OldContents::None: outcome = "; no file was created"; break;
+    case pc::OldContents::Unflushed:
       outcome = "; its old contents were put back, but may not be on disk yet";
       break;
-    case platform::OldContents::Lost: outcome = "; its old contents could not be put back either"; break;
+    case pc::OldContents::Lost: outcome = "; its old contents could not be put back either"; break;
   }
   Fail(ErrorNumberFor(status.error),
        file + " could not be saved in the folder " + folder + " (" + step + reason + ")" + outcome);
@@ -367,8 +367,8 @@ void Console::OpenInput(std::string_view name) {
     Fail(kFileNotFound,
          std::string(name) + " was not found in the folder " + Printable(machine_.Files().Folder()));
   }
-  std::unique_ptr<platform::InputFile> file;
-  if (const platform::FileStatus status = machine_.Files().Open(*found, file); !status) {
+  std::unique_ptr<pc::InputFile> file;
+  if (const pc::FileStatus status = machine_.Files().Open(*found, file); !status) {
     FailFile(status, *found, false);
   }
   file_name_ = *found;
@@ -394,7 +394,7 @@ void Console::OpenOutput(std::string_view name) {
   output_.emplace();
 }
 
-void Console::FailInput() const { FailFile({input_->Error(), platform::FileStep::Read}, file_name_, false); }
+void Console::FailInput() const { FailFile({input_->Error(), pc::FileStep::Read}, file_name_, false); }
 
 bool Console::EndOfFile() {
   const bool end = !input_ || input_->AtEnd();
@@ -430,15 +430,15 @@ void Console::CloseAll() {
   input_.reset();
   input_file_.reset();
   if (!output_) return;
-  platform::FileStatus status;
+  pc::FileStatus status;
   try {
     const std::string text = output_->Text();
     output_.reset();
     status = machine_.Files().Replace(file_name_, text);
   } catch (const std::bad_alloc&) {
     output_.reset();
-    status = {ENOMEM, platform::FileStep::None};
-    status.old = output_replaces_ ? platform::OldContents::Unchanged : platform::OldContents::None;
+    status = {ENOMEM, pc::FileStep::None};
+    status.old = output_replaces_ ? pc::OldContents::Unchanged : pc::OldContents::None;
   }
   if (!status) FailFile(status, file_name_, true);
   saved_ = true;

@@ -14,8 +14,8 @@
 
 #include "console/errors.h"
 #include "console/sequential_file.h"
-#include "platform/key.h"
-#include "platform/machine.h"
+#include "pc/key.h"
+#include "pc/machine.h"
 
 namespace console {
 
@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxInputLine = 255;
 
 class Console {
  public:
-  explicit Console(platform::Machine& machine) : machine_(machine) {}
+  explicit Console(pc::Machine& machine) : machine_(machine) {}
 
   // 25 x 80 screen, colours 7 on 0, cursor at the top left, no key trapped.
   void Start();
@@ -51,7 +51,7 @@ class Console {
   std::vector<float> InputNumbers(std::string_view prompt, int count);
 
   // The 25 x 80 cells, character and attribute.
-  using ScreenCells = std::array<std::uint8_t, platform::kScreenBytes>;
+  using ScreenCells = std::array<std::uint8_t, pc::kScreenBytes>;
   ScreenCells SaveScreen() const;
   void RestoreScreen(const ScreenCells& before);
   // Puts back the cells of `before` that the last line input did not write:
@@ -103,19 +103,19 @@ class Console {
     bool running = false;
   };
   static std::size_t TrapIndex(TrapKey key);
-  std::optional<TrapKey> TrapFor(platform::Key key) const;
+  std::optional<TrapKey> TrapFor(pc::Key key) const;
 
   void PutCell(int row, int column, std::uint8_t ch);
   void ScrollUp();
   void SyncCursor();
   void TakeKeys();
   void CheckSignal() const;
-  platform::Key NextKey();
+  pc::Key NextKey();
   void BackOneCell();
   // The cursor as a cell number counted from row 1 as it stood when the line
   // input began, so that scrolling does not move it.
   int LinePosition() const;
-  [[noreturn]] void FailFile(const platform::FileStatus& status, const std::string& name, bool saving) const;
+  [[noreturn]] void FailFile(const pc::FileStatus& status, const std::string& name, bool saving) const;
   // A read that failed part way is reported (called for every field, so the
   // check itself stays here, inline).
   void CheckInput() const {
@@ -123,14 +123,14 @@ class Console {
   }
   [[noreturn]] void FailInput() const;
 
-  platform::Machine& machine_;
+  pc::Machine& machine_;
   int row_ = 1;
   int column_ = 1;  // 81: the next character goes to the next row
   std::uint8_t attribute_ = 7;
   bool cursor_visible_ = false;
   std::array<Trap, 3> traps_{};
-  std::deque<platform::Key> buffer_;
-  std::vector<platform::Event> arrived_;
+  std::deque<pc::Key> buffer_;
+  std::vector<pc::Event> arrived_;
   int end_signal_ = 0;  // a request to end has come, by this signal
   int location_ = 0;
   int handler_runs_ = 0;
@@ -145,7 +145,7 @@ class Console {
 
   std::string file_name_;
   bool output_replaces_ = false;  // the file being written is there already
-  std::unique_ptr<platform::InputFile> input_file_;
+  std::unique_ptr<pc::InputFile> input_file_;
   std::optional<SequentialInput> input_;
   std::optional<SequentialOutput> output_;
   // Once the file is saved, the program ends as the save key says: a request

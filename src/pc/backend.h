@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/key.h"
+#include "pc/clock.h"
+#include "pc/key.h"
 
-namespace platform {
+namespace pc {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -47,4 +47,4 @@ class Backend {
   virtual void Present(const ScreenImage& image) = 0;
 };
 
-}  // namespace platform
+}  // namespace pc

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pc {
 
 using Nanos = std::int64_t;
 
@@ -11,8 +11,22 @@ class Clock {
   virtual ~Clock() = default;
   virtual Nanos Now() = 0;
   // A poll of a status bit that cannot change before `next_change`. A real
-  // clock lets time pass by itself; a fake one jumps there, so tests never spin.
+  // clock lets time pass by itself; an emulated one jumps there, so that
+  // nothing spins.
   virtual void PollPause(Nanos next_change) = 0;
 };
 
-}  // namespace platform
+// The PC's time, kept by the program itself: it moves only when a poll of a
+// status bit jumps to the bit's next change.
+class EmulatedClock : public Clock {
+ public:
+  Nanos Now() override { return now_; }
+  void PollPause(Nanos next_change) override {
+    if (next_change > now_) now_ = next_change;
+  }
+
+ protected:
+  Nanos now_ = 0;
+};
+
+}  // namespace pc

@@ -1,6 +1,6 @@
-#include "platform/crt_timing.h"
+#include "pc/crt_timing.h"
 
-namespace platform {
+namespace pc {
 
 namespace {
 Nanos Mod(Nanos a, Nanos b) {
@@ -26,4 +26,4 @@ Nanos CrtTiming::NextChange(Nanos t) const {
   return line_start + line;
 }
 
-}  // namespace platform
+}  // namespace pc

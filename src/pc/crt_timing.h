@@ -2,9 +2,9 @@
 // Bit 0 of the CRT status register as a function of time, with the timing of
 // the PC's colour and monochrome adapters.
 
-#include "platform/clock.h"
+#include "pc/clock.h"
 
-namespace platform {
+namespace pc {
 
 struct CrtTiming {
   Nanos line;           // one scan line
@@ -24,4 +24,4 @@ inline constexpr CrtTiming kColorCrt{63'695, 44'698, 200, 262};
 // interval of its own. 369 lines make the 50 Hz display frame.
 inline constexpr CrtTiming kMonoCrt{54'254, 54'254 - 8'300, 369, 369};
 
-}  // namespace platform
+}  // namespace pc

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace pc {
 
 // What a file operation was doing when it failed; the error number and the
 // sentence for people are chosen from it.
@@ -84,4 +84,4 @@ class FileSystem {
   virtual FileStatus Replace(const std::string& name, std::string_view contents) = 0;
 };
 
-}  // namespace platform
+}  // namespace pc

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pc {
 
 // A key as the keyboard service sees it. Modifier states of the function keys
 // are folded away by the decoders: Shift-F1 is F1.
@@ -16,4 +16,4 @@ struct Key {
   friend constexpr bool operator==(Key a, Key b) { return a.code == b.code && a.ch == b.ch; }
 };
 
-}  // namespace platform
+}  // namespace pc

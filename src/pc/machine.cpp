@@ -1,6 +1,6 @@
-#include "platform/machine.h"
+#include "pc/machine.h"
 
-namespace platform {
+namespace pc {
 
 std::uint8_t Machine::ReadPort(std::uint16_t port) {
   if (port != kColorStatusPort && port != kMonoStatusPort) return 0xFF;
@@ -64,4 +64,4 @@ void Machine::RefreshNow() {
   backend_.Present(image);
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/crt_timing.h"
-#include "platform/file_system.h"
-#include "platform/key.h"
-#include "platform/video_segment.h"
+#include "pc/backend.h"
+#include "pc/crt_timing.h"
+#include "pc/file_system.h"
+#include "pc/key.h"
+#include "pc/video_segment.h"
 
-namespace platform {
+namespace pc {
 
 inline constexpr std::uint16_t kColorSegment = 0xB800;
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
@@ -106,4 +106,4 @@ class Machine {
   Nanos last_poll_ = -1;
 };
 
-}  // namespace platform
+}  // namespace pc

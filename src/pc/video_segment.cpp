@@ -1,10 +1,10 @@
-#include "platform/video_segment.h"
+#include "pc/video_segment.h"
 
 #include <sys/mman.h>
 
 #include <new>
 
-namespace platform {
+namespace pc {
 
 namespace {
 constexpr std::size_t kSegmentBytes = 65536;
@@ -18,4 +18,4 @@ VideoSegment::VideoSegment() {
 
 void VideoSegment::Unmap::operator()(std::uint8_t* bytes) const { ::munmap(bytes, kSegmentBytes); }
 
-}  // namespace platform
+}  // namespace pc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace platform {
+namespace pc {
 
 class VideoSegment {
  public:
@@ -46,4 +46,4 @@ class VideoSegment {
   std::uint64_t changes_ = 0;
 };
 
-}  // namespace platform
+}  // namespace pc

@@ -10,7 +10,7 @@ namespace shell {
 
 using console::TrapKey;
 
-Program::Program(platform::Machine& machine)
+Program::Program(pc::Machine& machine)
     : machine_(machine), console_(machine), windows_(machine, console_) {}
 
 void Program::StartUp() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "shell/color_scheme.h"
 #include "windows/window_stack.h"
 
@@ -24,7 +24,7 @@ struct Outcome {
 
 class Program {
  public:
-  explicit Program(platform::Machine& machine);
+  explicit Program(pc::Machine& machine);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -56,7 +56,7 @@ class Program {
   Outcome Guarded(const std::function<void()>& body);
   void SelectPair(Pair pair);
 
-  platform::Machine& machine_;
+  pc::Machine& machine_;
   console::Console console_;
   windows::WindowStack windows_;
   ColorScheme scheme_;

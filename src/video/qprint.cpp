@@ -2,7 +2,7 @@
 
 namespace video {
 
-void QPRINT(platform::Machine& machine, std::int16_t row, std::int16_t column, std::string_view text,
+void QPRINT(pc::Machine& machine, std::int16_t row, std::int16_t column, std::string_view text,
             std::int16_t attribute) {
   if (text.empty()) return;
   const Adapter adapter = ChooseAdapter(machine);

@@ -2,7 +2,7 @@
 
 namespace video {
 
-void QPRINTC(platform::Machine& machine, std::int16_t row, std::int16_t left, std::int16_t right,
+void QPRINTC(pc::Machine& machine, std::int16_t row, std::int16_t left, std::int16_t right,
              std::string_view text, std::int16_t attribute) {
   if (text.empty()) return;
   const Adapter adapter = ChooseAdapter(machine);

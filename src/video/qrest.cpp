@@ -2,11 +2,11 @@
 
 namespace video {
 
-void QREST(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void QREST(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
            std::int16_t width, std::span<const std::int16_t> buffer) {
   std::size_t element = 0;
   if (buffer.empty()) return;
-  ForEachCell(machine, row, column, height, width, [&](platform::VideoSegment& memory, std::uint16_t address) {
+  ForEachCell(machine, row, column, height, width, [&](pc::VideoSegment& memory, std::uint16_t address) {
     memory.Write16(address, static_cast<std::uint16_t>(buffer[element++]));
     return element < buffer.size();
   });

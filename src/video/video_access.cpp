@@ -2,13 +2,13 @@
 
 namespace video {
 
-Adapter ChooseAdapter(platform::Machine& machine) {
-  const platform::VideoMode mode = machine.BiosVideoMode();
-  if (Monochrome(mode)) return {machine.Segment(platform::kMonoSegment), platform::kMonoStatusPort, mode.columns};
-  return {machine.Segment(platform::kColorSegment), platform::kColorStatusPort, mode.columns};
+Adapter ChooseAdapter(pc::Machine& machine) {
+  const pc::VideoMode mode = machine.BiosVideoMode();
+  if (Monochrome(mode)) return {machine.Segment(pc::kMonoSegment), pc::kMonoStatusPort, mode.columns};
+  return {machine.Segment(pc::kColorSegment), pc::kColorStatusPort, mode.columns};
 }
 
-void WriteString(platform::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
+void WriteString(pc::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
                  std::int16_t attribute) {
   std::uint16_t address = CellAddress(row, column, adapter.columns);
   machine.DisableInterrupts();

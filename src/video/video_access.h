@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace video {
 
@@ -16,15 +16,15 @@ namespace video {
 inline constexpr std::uint16_t kRowBytes = 160;
 
 struct Adapter {
-  platform::VideoSegment& memory;
+  pc::VideoSegment& memory;
   std::uint16_t status_port;
   int columns;
 };
 
 // Video mode 7 is the monochrome adapter's; every other mode the colour one's.
-inline bool Monochrome(const platform::VideoMode& mode) { return mode.mode == 7; }
+inline bool Monochrome(const pc::VideoMode& mode) { return mode.mode == 7; }
 
-Adapter ChooseAdapter(platform::Machine& machine);
+Adapter ChooseAdapter(pc::Machine& machine);
 
 // Byte offset of the character of (row, column), wrapped to 16 bits.
 inline std::uint16_t CellAddress(int row, int column, int columns) {
@@ -32,7 +32,7 @@ inline std::uint16_t CellAddress(int row, int column, int columns) {
 }
 
 // Bit 0 clear, then set: the access that follows starts a fresh retrace.
-inline void WaitForRetrace(platform::Machine& machine, std::uint16_t port) {
+inline void WaitForRetrace(pc::Machine& machine, std::uint16_t port) {
   while ((machine.ReadPort(port) & 1) != 0) {
   }
   while ((machine.ReadPort(port) & 1) == 0) {
@@ -45,17 +45,17 @@ inline std::uint8_t Low8(std::int16_t value) { return static_cast<std::uint8_t>(
 // nothing is validated or clipped. A height or width below 1 does nothing.
 // `buffer` starts at the region's first element; no element past its end is
 // touched.
-void QPRINT(platform::Machine& machine, std::int16_t row, std::int16_t column, std::string_view text,
+void QPRINT(pc::Machine& machine, std::int16_t row, std::int16_t column, std::string_view text,
             std::int16_t attribute);
-void QPRINTC(platform::Machine& machine, std::int16_t row, std::int16_t left, std::int16_t right,
+void QPRINTC(pc::Machine& machine, std::int16_t row, std::int16_t left, std::int16_t right,
              std::string_view text, std::int16_t attribute);
-void QFILL(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void QFILL(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
            std::int16_t width, std::int16_t character, std::int16_t attribute);
-void QATTR(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void QATTR(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
            std::int16_t width, std::int16_t attribute);
-void QSAVE(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void QSAVE(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
            std::int16_t width, std::span<std::int16_t> buffer);
-void QREST(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void QREST(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
            std::int16_t width, std::span<const std::int16_t> buffer);
 
 // First column of a text centred by QPRINTC: the midpoint taken modulo 256.
@@ -69,7 +69,7 @@ inline int CentredColumn(std::int16_t left, std::int16_t right, std::size_t leng
 // cell. `visit(memory, address)` makes the access in the adapter's segment;
 // returning false stops the walk.
 template <typename Visit>
-void ForEachCell(platform::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
+void ForEachCell(pc::Machine& machine, std::int16_t row, std::int16_t column, std::int16_t height,
                  std::int16_t width, Visit visit) {
   if (height < 1 || width < 1) return;
   const Adapter adapter = ChooseAdapter(machine);
@@ -89,7 +89,7 @@ void ForEachCell(platform::Machine& machine, std::int16_t row, std::int16_t colu
 }
 
 // The string writer shared by QPRINT and QPRINTC.
-void WriteString(platform::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
+void WriteString(pc::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
                  std::int16_t attribute);
 
 }  // namespace video

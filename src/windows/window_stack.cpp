@@ -10,8 +10,8 @@ namespace windows {
 
 namespace {
 
-constexpr int kRows = platform::kScreenRows;
-constexpr int kColumns = platform::kScreenColumns;
+constexpr int kRows = pc::kScreenRows;
+constexpr int kColumns = pc::kScreenColumns;
 
 bool OnScreen(int row, int column, int height, int width) {
   return row >= 1 && column >= 1 && height >= 1 && width >= 1 && row + height - 1 <= kRows &&

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "windows/window_shapes.h"
 
 namespace windows {
@@ -56,7 +56,7 @@ struct WindowRecord {
 
 class WindowStack {
  public:
-  WindowStack(platform::Machine& machine, console::Console& console) : machine_(machine), console_(console) {}
+  WindowStack(pc::Machine& machine, console::Console& console) : machine_(machine), console_(console) {}
 
   WindowStackData& Data() { return data_; }
   const WindowStackData& Data() const { return data_; }
@@ -100,7 +100,7 @@ class WindowStack {
   void RestoreRegion(const Rect& region, std::size_t position);
   static std::size_t Index(float value);
 
-  platform::Machine& machine_;
+  pc::Machine& machine_;
   console::Console& console_;
   WindowStackData data_;
 };

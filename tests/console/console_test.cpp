@@ -11,7 +11,7 @@
 namespace console {
 namespace {
 
-using platform::Key;
+using pc::Key;
 using Code = Key::Code;
 
 struct ConsoleTest : ::testing::Test, testing_support::TestMachine {

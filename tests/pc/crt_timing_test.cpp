@@ -1,8 +1,8 @@
-#include "platform/crt_timing.h"
+#include "pc/crt_timing.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace pc {
 namespace {
 
 struct BitCase {
@@ -37,4 +37,4 @@ TEST(CrtTiming, RetraceBitFollowsTheAdaptersScanLines) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace pc

@@ -4,15 +4,15 @@
 
 #include <array>
 
-#include "support/screen_dump.h"
 #include "shell/locations.h"
 #include "support/cell_offset.h"
+#include "support/screen_dump.h"
 #include "support/test_machine.h"
 
 namespace shell {
 namespace {
 
-using platform::Key;
+using pc::Key;
 using testing_support::ProgramRun;
 using Code = Key::Code;
 

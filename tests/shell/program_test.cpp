@@ -12,14 +12,14 @@
 #include <functional>
 #include <new>
 
-#include "support/screen_dump.h"
 #include "shell/locations.h"
+#include "support/screen_dump.h"
 #include "support/test_machine.h"
 
 namespace shell {
 namespace {
 
-using platform::Key;
+using pc::Key;
 using testing_support::ProgramRun;
 using Code = Key::Code;
 
@@ -490,9 +490,9 @@ TEST(Program, NamesInErrorSentencesCannotDriveTheTerminal) {
   testing_support::TempFolder parent;
   const std::string odd = parent.Path() + "/cv\x1b]2;owned\x07\x9b";
   ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
-  platform::HeadlessBackend backend;
-  platform::PosixFileSystem files(odd);
-  platform::Machine machine(backend, files);
+  testing_support::HeadlessBackend backend;
+  host::PosixFileSystem files(odd);
+  pc::Machine machine(backend, files);
   Program program(machine);
   const Outcome outcome = program.Run();
   EXPECT_EQ(outcome.status, 53);

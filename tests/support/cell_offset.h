@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
-#include "platform/backend.h"
+#include "pc/backend.h"
 
 namespace testing_support {
 
-constexpr std::size_t CellOffset(int row, int column, int columns = platform::kScreenColumns) {
+constexpr std::size_t CellOffset(int row, int column, int columns = pc::kScreenColumns) {
   return static_cast<std::size_t>(((row - 1) * columns + (column - 1)) * 2);
 }
 

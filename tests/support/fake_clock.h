@@ -1,20 +1,13 @@
 #pragma once
 
-#include "platform/clock.h"
+#include "pc/clock.h"
 
-namespace platform {
+namespace testing_support {
 
 // Time moves only when the program polls a status bit or a test says so.
-class FakeClock : public Clock {
+class FakeClock : public pc::EmulatedClock {
  public:
-  Nanos Now() override { return now_; }
-  void PollPause(Nanos next_change) override {
-    if (next_change > now_) now_ = next_change;
-  }
-  void Advance(Nanos by) { now_ += by; }
-
- private:
-  Nanos now_ = 0;
+  void Advance(pc::Nanos by) { now_ += by; }
 };
 
-}  // namespace platform
+}  // namespace testing_support

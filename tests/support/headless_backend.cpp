@@ -1,23 +1,23 @@
-#include "platform/headless/headless_backend.h"
+#include "support/headless_backend.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace testing_support {
 
-void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, Key key) {
+void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, pc::Key key) {
   timed_.push_back({check_point, 0, key, 0, {}});
 }
 
-void HeadlessBackend::KeyWhenWaiting(Key key) { when_waiting_.push_back(key); }
+void HeadlessBackend::KeyWhenWaiting(pc::Key key) { when_waiting_.push_back(key); }
 
 void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
   for (char c : text) {
     if (c == '\r' || c == '\n') {
-      KeyWhenWaiting(Key::Of(Key::Code::Enter));
+      KeyWhenWaiting(pc::Key::Of(pc::Key::Code::Enter));
     } else {
-      KeyWhenWaiting(Key::Character(static_cast<std::uint8_t>(c)));
+      KeyWhenWaiting(pc::Key::Character(static_cast<std::uint8_t>(c)));
     }
   }
 }
@@ -26,7 +26,7 @@ void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) 
   timed_.push_back({check_point, 0, std::nullopt, signal, {}});
 }
 
-void HeadlessBackend::KeyAtLocation(int location, Key key) { timed_.push_back({0, location, key, 0, {}}); }
+void HeadlessBackend::KeyAtLocation(int location, pc::Key key) { timed_.push_back({0, location, key, 0, {}}); }
 
 void HeadlessBackend::AtLocation(int location, std::function<void()> action) {
   timed_.push_back({0, location, std::nullopt, 0, std::move(action)});
@@ -47,11 +47,11 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
   for (const auto& action : actions) action();
 }
 
-void HeadlessBackend::Poll(std::vector<Event>& out) {
-  for (const Key key : arrived_) out.push_back(Event::OfKey(key));
+void HeadlessBackend::Poll(std::vector<pc::Event>& out) {
+  for (const pc::Key key : arrived_) out.push_back(pc::Event::OfKey(key));
   arrived_.clear();
   if (signal_ != 0 && !signal_told_) {
-    out.push_back(Event::EndBy(signal_));
+    out.push_back(pc::Event::EndBy(signal_));
     signal_told_ = true;
   }
 }
@@ -64,10 +64,10 @@ void HeadlessBackend::Wait() {
   when_waiting_.pop_front();
 }
 
-void HeadlessBackend::Present(const ScreenImage& image) {
+void HeadlessBackend::Present(const pc::ScreenImage& image) {
   ++presents_;
   std::memcpy(shown_.data(), image.cells, shown_.size());
   if (keep_frames_) frames_.push_back(shown_);
 }
 
-}  // namespace platform
+}  // namespace testing_support

@@ -10,66 +10,66 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/machine.h"
-#include "platform/headless/fake_clock.h"
+#include "pc/backend.h"
+#include "pc/machine.h"
+#include "support/fake_clock.h"
 
-namespace platform {
+namespace testing_support {
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptExhausted {};
 
-class HeadlessBackend : public Backend, public CheckPointObserver {
+class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
  public:
   // The key arrives at the given check point (counted from 1 since start).
-  void KeyAtCheckPoint(std::uint64_t check_point, Key key);
+  void KeyAtCheckPoint(std::uint64_t check_point, pc::Key key);
   // The keys arrive, one each time the program waits for one.
-  void KeyWhenWaiting(Key key);
+  void KeyWhenWaiting(pc::Key key);
   void TypeWhenWaiting(std::string_view text);  // '\r' becomes Enter
   // A terminating signal arrives at the given check point.
   void SignalAtCheckPoint(std::uint64_t check_point, int signal);
   // The key arrives at the first check point before the given statement.
-  void KeyAtLocation(int location, Key key);
+  void KeyAtLocation(int location, pc::Key key);
   // The test acts at the first check point before the given statement.
   void AtLocation(int location, std::function<void()> action);
   // A terminating signal arrives now.
   void RaiseSignal(int signal) { signal_ = signal; }
 
-  Clock& GetClock() override { return clock_; }
+  pc::Clock& GetClock() override { return clock_; }
   FakeClock& Fake() { return clock_; }
-  void Poll(std::vector<Event>& out) override;
+  void Poll(std::vector<pc::Event>& out) override;
   void Wait() override;
-  void Present(const ScreenImage& image) override;
+  void Present(const pc::ScreenImage& image) override;
   // Keeps the scripts' time: the machine tells it of every check point.
   void OnCheckPoint(std::uint64_t count, int location) override;
 
   // What the display showed last, and how often it was shown.
-  const std::array<std::uint8_t, kScreenBytes>& Shown() const { return shown_; }
+  const std::array<std::uint8_t, pc::kScreenBytes>& Shown() const { return shown_; }
   int Presents() const { return presents_; }
   // Every screen shown, in order, once asked to keep them.
   void KeepFrames() { keep_frames_ = true; }
-  const std::vector<std::array<std::uint8_t, kScreenBytes>>& Frames() const { return frames_; }
+  const std::vector<std::array<std::uint8_t, pc::kScreenBytes>>& Frames() const { return frames_; }
   int Waits() const { return waits_; }
 
  private:
   struct Timed {
     std::uint64_t check_point;  // 0: at `location`
     int location = 0;
-    std::optional<Key> key;
+    std::optional<pc::Key> key;
     int signal = 0;
     std::function<void()> action;
   };
   FakeClock clock_;
   std::vector<Timed> timed_;
-  std::deque<Key> when_waiting_;
-  std::deque<Key> arrived_;
+  std::deque<pc::Key> when_waiting_;
+  std::deque<pc::Key> arrived_;
   int signal_ = 0;
   bool signal_told_ = false;
-  std::array<std::uint8_t, kScreenBytes> shown_{};
+  std::array<std::uint8_t, pc::kScreenBytes> shown_{};
   int presents_ = 0;
   bool keep_frames_ = false;
-  std::vector<std::array<std::uint8_t, kScreenBytes>> frames_;
+  std::vector<std::array<std::uint8_t, pc::kScreenBytes>> frames_;
   int waits_ = 0;
 };
 
-}  // namespace platform
+}  // namespace testing_support

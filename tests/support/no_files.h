@@ -9,19 +9,19 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "pc/file_system.h"
 
 namespace testing_support {
 
-class NoFiles : public platform::FileSystem {
+class NoFiles : public pc::FileSystem {
  public:
   std::string Folder() const override { return "(no folder)"; }
   std::optional<std::string> Find(std::string_view) override { return std::nullopt; }
-  platform::FileStatus Open(const std::string&, std::unique_ptr<platform::InputFile>&) override {
-    return {ENOENT, platform::FileStep::Open};
+  pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override {
+    return {ENOENT, pc::FileStep::Open};
   }
-  platform::FileStatus Replace(const std::string&, std::string_view) override {
-    return {EROFS, platform::FileStep::Create};
+  pc::FileStatus Replace(const std::string&, std::string_view) override {
+    return {EROFS, pc::FileStep::Create};
   }
 };
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <ostream>
 
-#include "platform/backend.h"
-#include "platform/file_system.h"
-#include "platform/key.h"
+#include "pc/backend.h"
+#include "pc/file_system.h"
+#include "pc/key.h"
 #include "windows/window_shapes.h"
 
-namespace platform {
+namespace pc {
 
 inline const char* NameOf(Key::Code code) {
   switch (code) {
@@ -110,7 +110,7 @@ inline void PrintTo(const FileStatus& status, std::ostream* os) {
   *os << '}';
 }
 
-}  // namespace platform
+}  // namespace pc
 
 namespace windows {
 

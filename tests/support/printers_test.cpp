@@ -11,11 +11,11 @@
 
 namespace {
 
-using platform::Event;
-using platform::FileStatus;
-using platform::FileStep;
-using platform::Key;
-using platform::OldContents;
+using pc::Event;
+using pc::FileStatus;
+using pc::FileStep;
+using pc::Key;
+using pc::OldContents;
 using testing::PrintToString;
 
 TEST(Printers, KeysAndEventsByName) {

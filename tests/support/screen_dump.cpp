@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "host/terminal/cp437.h"
 #include "support/utf8.h"
 
 namespace testing_support {
@@ -97,7 +97,7 @@ std::string DumpScreen(TestMachine& m) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     out += '|';
-    for (int column = 1; column <= 80; ++column) testing_support::AppendUtf8(out, platform::Cp437Glyph(m.Char(row, column)));
+    for (int column = 1; column <= 80; ++column) testing_support::AppendUtf8(out, host::Cp437Glyph(m.Char(row, column)));
     out += "|\n";
   }
   for (int row = 1; row <= 25; ++row) {

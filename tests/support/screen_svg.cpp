@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/terminal/cell_style.h"
-#include "platform/terminal/cp437.h"
+#include "host/terminal/cell_style.h"
+#include "host/terminal/cp437.h"
 #include "support/utf8.h"
 #include "video/video_access.h"
 
@@ -29,11 +29,11 @@ struct Look {
 
 Look LookOf(std::uint8_t attribute, bool monochrome) {
   if (!monochrome) {
-    const platform::CellStyle style = platform::ColorCellStyle(attribute, 16);
-    return {platform::PcRgb(style.foreground), platform::PcRgb(style.background)};
+    const host::CellStyle style = host::ColorCellStyle(attribute, 16);
+    return {host::PcRgb(style.foreground), host::PcRgb(style.background)};
   }
   // The monochrome adapter: grey, or white when intense, on black.
-  const platform::CellStyle style = platform::MonoCellStyle(attribute);
+  const host::CellStyle style = host::MonoCellStyle(attribute);
   const std::uint32_t ink = style.bold ? 0xFFFFFF : 0xAAAAAA;
   if (style.reverse) return {0x000000, ink};
   return {ink, 0x000000, style.underline, style.invisible};
@@ -54,18 +54,18 @@ void AppendEscaped(std::string& out, char32_t glyph) {
 
 std::string ScreenSvg(TestMachine& machine) {
   const bool monochrome = video::Monochrome(machine.machine.BiosVideoMode());
-  const int width = platform::kScreenColumns * kCellWidth, height = platform::kScreenRows * kCellHeight;
+  const int width = pc::kScreenColumns * kCellWidth, height = pc::kScreenRows * kCellHeight;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
                     std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
                     std::to_string(height) + "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" " +
                     "font-size=\"14\">\n";
-  for (int row = 1; row <= platform::kScreenRows; ++row) {
+  for (int row = 1; row <= pc::kScreenRows; ++row) {
     const int y = (row - 1) * kCellHeight;
     // Runs of one background, then runs of one look for the text over them.
-    for (int column = 1; column <= platform::kScreenColumns;) {
+    for (int column = 1; column <= pc::kScreenColumns;) {
       const Look look = LookOf(machine.Attr(row, column), monochrome);
       int end = column;
-      while (end < platform::kScreenColumns && LookOf(machine.Attr(row, end + 1), monochrome).background == look.background) {
+      while (end < pc::kScreenColumns && LookOf(machine.Attr(row, end + 1), monochrome).background == look.background) {
         ++end;
       }
       svg += "<rect x=\"" + std::to_string((column - 1) * kCellWidth) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
@@ -73,10 +73,10 @@ std::string ScreenSvg(TestMachine& machine) {
              "\" fill=\"" + Hex(look.background) + "\"/>\n";
       column = end + 1;
     }
-    for (int column = 1; column <= platform::kScreenColumns;) {
+    for (int column = 1; column <= pc::kScreenColumns;) {
       const Look look = LookOf(machine.Attr(row, column), monochrome);
       int end = column;
-      while (end < platform::kScreenColumns) {
+      while (end < pc::kScreenColumns) {
         const Look next = LookOf(machine.Attr(row, end + 1), monochrome);
         if (next.foreground != look.foreground || next.underline != look.underline || next.blank != look.blank) break;
         ++end;
@@ -84,7 +84,7 @@ std::string ScreenSvg(TestMachine& machine) {
       std::string text;
       bool ink = false;
       for (int c = column; c <= end; ++c) {
-        const char32_t glyph = look.blank ? U' ' : platform::Cp437Glyph(machine.Char(row, c));
+        const char32_t glyph = look.blank ? U' ' : host::Cp437Glyph(machine.Char(row, c));
         ink = ink || (glyph != U' ' && glyph != U'\0' && glyph != 0xA0);
         AppendEscaped(text, glyph);
       }
@@ -117,7 +117,7 @@ std::vector<Picture> ReadmePictures() {
   }
   {
     ProgramRun run;
-    run.backend.KeyWhenWaiting(platform::Key::Of(platform::Key::Code::F1));
+    run.backend.KeyWhenWaiting(pc::Key::Of(pc::Key::Code::F1));
     run.backend.TypeWhenWaiting("0,15,15,0,15,0");
     run.Run();
     pictures.push_back({"chart.svg", ScreenSvg(run)});

@@ -69,9 +69,9 @@ bool TempFolder::MakeDevice(const std::string& name, unsigned major, unsigned mi
 namespace {
 
 // The file's bytes up to a point, then a failing read.
-class FailingInput : public platform::InputFile {
+class FailingInput : public pc::InputFile {
  public:
-  FailingInput(std::unique_ptr<platform::InputFile> file, std::size_t good, int error)
+  FailingInput(std::unique_ptr<pc::InputFile> file, std::size_t good, int error)
       : file_(std::move(file)), left_(good), error_(error) {}
   long Read(char* buffer, std::size_t size) override {
     if (left_ == 0) return -error_;
@@ -81,15 +81,15 @@ class FailingInput : public platform::InputFile {
   }
 
  private:
-  std::unique_ptr<platform::InputFile> file_;
+  std::unique_ptr<pc::InputFile> file_;
   std::size_t left_;
   int error_;
 };
 
 }  // namespace
 
-platform::FileStatus FaultyFileSystem::Open(const std::string& name, std::unique_ptr<platform::InputFile>& file) {
-  const platform::FileStatus status = PosixFileSystem::Open(name, file);
+pc::FileStatus FaultyFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
+  const pc::FileStatus status = PosixFileSystem::Open(name, file);
   if (status && fail_reading != 0) {
     file = std::make_unique<FailingInput>(std::move(file), fail_reading_after, fail_reading);
   }
@@ -180,7 +180,7 @@ ProgramRun::ProgramRun(const std::optional<std::string>& config) {
 void ProgramRun::Run() {
   try {
     outcome = program.Run();
-  } catch (const platform::ScriptExhausted&) {
+  } catch (const testing_support::ScriptExhausted&) {
   }
 }
 

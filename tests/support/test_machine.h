@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
+#include "pc/machine.h"
 #include "shell/program.h"
+#include "support/headless_backend.h"
 #include "support/printers.h"
 
 namespace testing_support {
@@ -40,7 +40,7 @@ class TempFolder {
 };
 
 // Makes chosen steps of the file layer fail with an errno value.
-class FaultyFileSystem : public platform::PosixFileSystem {
+class FaultyFileSystem : public host::PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
   int fail_link = 0;  // naming an unnamed file
@@ -57,7 +57,7 @@ class FaultyFileSystem : public platform::PosixFileSystem {
   int fail_reading = 0;
   std::size_t fail_reading_after = 0;
 
-  platform::FileStatus Open(const std::string& name, std::unique_ptr<platform::InputFile>& file) override;
+  pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
 
   void LockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   void InMemoryBackup(std::size_t size) { in_memory_backup_ = size; }
@@ -82,9 +82,9 @@ class FaultyFileSystem : public platform::PosixFileSystem {
 
 struct TestMachine {
   TempFolder folder;
-  platform::HeadlessBackend backend;
+  testing_support::HeadlessBackend backend;
   FaultyFileSystem files{folder.Path()};
-  platform::Machine machine{backend, files};
+  pc::Machine machine{backend, files};
 
   TestMachine() { machine.Observe(&backend); }
 

@@ -11,12 +11,12 @@
 namespace video {
 namespace {
 
-using platform::kColorSegment;
-using platform::kMonoSegment;
+using pc::kColorSegment;
+using pc::kMonoSegment;
 
 struct VideoTest : ::testing::Test, testing_support::TestMachine {
-  platform::VideoSegment& colour = machine.Segment(kColorSegment);
-  platform::VideoSegment& mono = machine.Segment(kMonoSegment);
+  pc::VideoSegment& colour = machine.Segment(kColorSegment);
+  pc::VideoSegment& mono = machine.Segment(kMonoSegment);
 
   // Fills page 0 with a pattern, so that untouched cells are recognisable.
   void Pattern() {
@@ -25,7 +25,7 @@ struct VideoTest : ::testing::Test, testing_support::TestMachine {
       colour.Write(static_cast<std::uint16_t>(i + 1), 0x07);
     }
   }
-  std::vector<std::uint8_t> Snapshot(const platform::VideoSegment& s) { return {s.Data(), s.Data() + 65536}; }
+  std::vector<std::uint8_t> Snapshot(const pc::VideoSegment& s) { return {s.Data(), s.Data() + 65536}; }
   // Offsets where two snapshots differ.
   static std::vector<int> Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     std::vector<int> offsets;

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace host {
 
 class Descriptor {
  public:
@@ -32,4 +32,4 @@ class Descriptor {
   int fd_;
 };
 
-}  // namespace platform
+}  // namespace host

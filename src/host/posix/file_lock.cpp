@@ -1,4 +1,4 @@
-#include "platform/file_lock.h"
+#include "host/posix/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -65,4 +65,4 @@ void UnlockFile(int fd) {
   ::flock(fd, LOCK_UN);
 }
 
-}  // namespace platform
+}  // namespace host

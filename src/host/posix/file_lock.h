@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace platform {
+namespace host {
 
 enum class LockKind { Shared, Exclusive };
 
@@ -17,4 +17,4 @@ bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadl
 // Lets others in while `fd` stays open.
 void UnlockFile(int fd);
 
-}  // namespace platform
+}  // namespace host

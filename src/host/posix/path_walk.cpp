@@ -1,4 +1,4 @@
-#include "platform/path_walk.h"
+#include "host/posix/path_walk.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string DescribeUser(uid_t uid) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "platform/descriptor.h"
+#include "host/posix/descriptor.h"
 
-namespace platform {
+namespace host {
 
 struct WalkedPath {
   // The folder that holds the entry (or, for a folder walk, the folder
@@ -39,4 +39,4 @@ int WalkPath(int start, const std::string& path, const std::string& shown, bool 
 // "user 1000 (alice)", or "user 1000" for a user with no name.
 std::string DescribeUser(uid_t uid);
 
-}  // namespace platform
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +17,11 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/descriptor.h"
-#include "platform/file_lock.h"
-#include "platform/path_walk.h"
+#include "host/posix/descriptor.h"
+#include "host/posix/file_lock.h"
+#include "host/posix/path_walk.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -36,7 +36,7 @@ bool SameButCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-class PosixInputFile : public InputFile {
+class PosixInputFile : public pc::InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
   long Read(char* buffer, std::size_t size) override {
@@ -223,20 +223,20 @@ int PosixFileSystem::OpenForReading(int dir, const std::string& name, int& fd) {
   return fd < 0 ? errno : 0;
 }
 
-FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<InputFile>& file) {
+pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
   // Checked before opening too: opening a device can have effects of its own.
   struct stat st {};
-  if (::fstatat(dir_, name.c_str(), &st, 0) != 0) return {errno, FileStep::Open};
-  if (!S_ISREG(st.st_mode)) return {EINVAL, FileStep::NotRegular};
+  if (::fstatat(dir_, name.c_str(), &st, 0) != 0) return {errno, pc::FileStep::Open};
+  if (!S_ISREG(st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
   int raw = -1;
-  if (const int err = OpenForReading(dir_, name, raw)) return {err, FileStep::Open};
+  if (const int err = OpenForReading(dir_, name, raw)) return {err, pc::FileStep::Open};
   Descriptor fd(raw);
-  if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};
-  if (!S_ISREG(st.st_mode)) return {EINVAL, FileStep::NotRegular};
-  if (const int err = ClearNonBlocking(fd.Get())) return {err, FileStep::Open};
+  if (::fstat(fd.Get(), &st) != 0) return {errno, pc::FileStep::Open};
+  if (!S_ISREG(st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
+  if (const int err = ClearNonBlocking(fd.Get())) return {err, pc::FileStep::Open};
   // A file being rewritten in place is read once the save is done.
   if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_)) {
-    return {EWOULDBLOCK, FileStep::Locked};
+    return {EWOULDBLOCK, pc::FileStep::Locked};
   }
   file = std::make_unique<PosixInputFile>(fd.Release());
   return {};
@@ -391,22 +391,22 @@ bool PosixFileSystem::OnPseudoFileSystem(int fd) {
   }
 }
 
-FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
+pc::FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
   bool existed = true;
-  FileStatus status;
+  pc::FileStatus status;
   try {
     status = Save(name, contents, existed);
   } catch (const std::bad_alloc&) {
     // Nothing allocates once the old file is being written.
-    status = {ENOMEM, FileStep::None};
+    status = {ENOMEM, pc::FileStep::None};
   }
-  if (!status && !existed && status.old == OldContents::Unchanged) status.old = OldContents::None;
+  if (!status && !existed && status.old == pc::OldContents::Unchanged) status.old = pc::OldContents::None;
   return status;
 }
 
-FileStatus PosixFileSystem::Save(const std::string& name, std::string_view contents, bool& existed) {
+pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view contents, bool& existed) {
   auto foreign = [](const std::string& link, const std::string& owner) {
-    FileStatus status{EPERM, FileStep::ForeignLink};
+    pc::FileStatus status{EPERM, pc::FileStep::ForeignLink};
     status.link = link;
     status.link_owner = owner;
     return status;
@@ -415,14 +415,14 @@ FileStatus PosixFileSystem::Save(const std::string& name, std::string_view conte
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
   for (;;) {
     WalkedPath target;
-    if (const int err = WalkPath(dir_, name, shown_, false, target)) return {err, FileStep::Open};
+    if (const int err = WalkPath(dir_, name, shown_, false, target)) return {err, pc::FileStep::Open};
     if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
-    if (target.exists && !S_ISREG(target.st.st_mode)) return {EINVAL, FileStep::NotRegular};
+    if (target.exists && !S_ISREG(target.st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
     if (!target.exists) {
       existed = false;
       // A link whose file has gone is not made to point at a new one.
-      if (target.via_link) return {ENOENT, FileStep::Open};
-      if (OnPseudoFileSystem(target.Folder())) return {EINVAL, FileStep::NotRegular};
+      if (target.via_link) return {ENOENT, pc::FileStep::Open};
+      if (OnPseudoFileSystem(target.Folder())) return {EINVAL, pc::FileStep::NotRegular};
       bool in_place = false;
       return ReplaceByRename(target, -1, target.st, contents, in_place);
     }
@@ -431,33 +431,33 @@ FileStatus PosixFileSystem::Save(const std::string& name, std::string_view conte
     Descriptor path(::openat(target.Folder(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (path.Get() < 0) {
       if (errno == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
-      return {errno, FileStep::Open};
+      return {errno, pc::FileStep::Open};
     }
     struct stat st {};
-    if (::fstat(path.Get(), &st) != 0) return {errno, FileStep::Open};
-    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {EINVAL, FileStep::NotRegular};
+    if (::fstat(path.Get(), &st) != 0) return {errno, pc::FileStep::Open};
+    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {EINVAL, pc::FileStep::NotRegular};
     // As a program on the PC could not open a read-only file for output.
     // Root may write any file, and so passes.
     if (::faccessat(target.Folder(), target.name.c_str(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
-      return {errno, FileStep::ReadOnly};
+      return {errno, pc::FileStep::ReadOnly};
     }
     int raw = -1;
     const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
     Descriptor fd(raw);
-    if (opened == EINVAL || opened == ELOOP) return {EINVAL, FileStep::NotRegular};
-    if (opened) return {opened, FileStep::Open};
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {EWOULDBLOCK, FileStep::Locked};
+    if (opened == EINVAL || opened == ELOOP) return {EINVAL, pc::FileStep::NotRegular};
+    if (opened) return {opened, pc::FileStep::Open};
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {EWOULDBLOCK, pc::FileStep::Locked};
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
       if (std::chrono::steady_clock::now() < deadline) continue;
-      return {EWOULDBLOCK, FileStep::Locked};
+      return {EWOULDBLOCK, pc::FileStep::Locked};
     }
-    if (::fstat(fd.Get(), &st) != 0) return {errno, FileStep::Open};
+    if (::fstat(fd.Get(), &st) != 0) return {errno, pc::FileStep::Open};
     bool in_place = st.st_nlink > 1;
     if (!in_place) {
-      FileStatus status = ReplaceByRename(target, fd.Get(), st, contents, in_place);
+      pc::FileStatus status = ReplaceByRename(target, fd.Get(), st, contents, in_place);
       if (!in_place) return status;
     }
     return RewriteInPlace(fd.Get(), target.Folder(), contents);
@@ -482,7 +482,7 @@ int PosixFileSystem::CopyAttributes(int from, int to) {
   return 0;
 }
 
-FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st,
+pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st,
                                             std::string_view contents, bool& in_place) {
   // Where the rename cannot keep the file what it was, the caller rewrites it
   // in place instead: a folder we may not write to, an owner we may not give,
@@ -497,7 +497,7 @@ FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, c
       in_place = true;
       return {};
     }
-    return {err, FileStep::Create};
+    return {err, pc::FileStep::Create};
   }
   Descriptor fd(raw);
   struct Leftover {
@@ -510,20 +510,20 @@ FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, c
   } leftover{dir, temporary};
 
   std::size_t written = 0;
-  if (const int err = WriteAll(fd.Get(), contents, 0, written)) return {err, FileStep::Write};
+  if (const int err = WriteAll(fd.Get(), contents, 0, written)) return {err, pc::FileStep::Write};
   if (exists) {
     struct stat mine {};
-    if (::fstat(fd.Get(), &mine) != 0) return {errno, FileStep::Owner};
+    if (::fstat(fd.Get(), &mine) != 0) return {errno, pc::FileStep::Owner};
     if (mine.st_uid != old_st.st_uid || mine.st_gid != old_st.st_gid) {
       if (const int err = ChangeOwner(fd.Get(), old_st.st_uid, old_st.st_gid)) {
-        if (err != EPERM) return {err, FileStep::Owner};
+        if (err != EPERM) return {err, pc::FileStep::Owner};
         in_place = true;
         return {};
       }
     }
     // After the owner: a change of owner clears the set-id bits. The umask
     // must not narrow the old permissions either.
-    if (::fchmod(fd.Get(), old_st.st_mode & 07777) != 0) return {errno, FileStep::Owner};
+    if (::fchmod(fd.Get(), old_st.st_mode & 07777) != 0) return {errno, pc::FileStep::Owner};
     // After the mode, which sets the access list's mask: the old list then
     // brings back its own mask and named entries.
     if (CopyAttributes(old, fd.Get()) != 0) {
@@ -531,32 +531,32 @@ FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int old, c
       return {};
     }
   }
-  if (const int err = Flush(fd.Get())) return {err, FileStep::Flush};
+  if (const int err = Flush(fd.Get())) return {err, pc::FileStep::Flush};
   if (temporary.empty()) {
     if (const int err = LinkTemporary(fd.Get(), dir, target.name, temporary)) {
-      if (!unnamed_files_) return {err, FileStep::Create};
+      if (!unnamed_files_) return {err, pc::FileStep::Create};
       // No way to name an unnamed file here: start again with a named one.
       unnamed_files_ = false;
       ::close(fd.Release());
       return ReplaceByRename(target, old, old_st, contents, in_place);
     }
   }
-  if (::close(fd.Release()) != 0) return {errno, FileStep::Write};
+  if (::close(fd.Release()) != 0) return {errno, pc::FileStep::Write};
   if (const int err = RenameOver(dir, temporary, target.name)) {
     if (exists && (err == EBUSY || err == EXDEV)) {
       in_place = true;
       return {};
     }
-    return {err, FileStep::Rename};
+    return {err, pc::FileStep::Rename};
   }
   leftover.keep = true;
   // The file is saved; a folder that fails to sync only delays it on disk.
-  return {0, FileStep::None, SyncFolder(dir)};
+  return {0, pc::FileStep::None, SyncFolder(dir)};
 }
 
-FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view contents) {
+pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view contents) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return {errno, FileStep::Open};
+  if (::fstat(fd, &st) != 0) return {errno, pc::FileStep::Open};
   // The old contents, to put back if the rewrite fails half-way: in memory
   // when small, else in a temporary file, so that any size can be saved.
   std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -565,17 +565,17 @@ FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view con
   off_t old_size = 0;
   if (static_cast<std::size_t>(st.st_size) > in_memory_backup_) {
     int raw = -1;
-    if (const int err = CreateBackup(dir, raw)) return {err, FileStep::Read};
+    if (const int err = CreateBackup(dir, raw)) return {err, pc::FileStep::Read};
     backup.Reset(raw);
   }
   for (;;) {
     const ssize_t n = ::pread(fd, buffer.get(), kChunk, old_size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {errno, FileStep::Read};
+    if (n < 0) return {errno, pc::FileStep::Read};
     if (n == 0) break;
     if (backup.Get() >= 0) {
       if (const int err = PutAll(backup.Get(), {buffer.get(), static_cast<std::size_t>(n)}, old_size)) {
-        return {err, FileStep::Read};
+        return {err, pc::FileStep::Read};
       }
     } else {
       kept.append(buffer.get(), static_cast<std::size_t>(n));
@@ -587,30 +587,30 @@ FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view con
   auto put_back = [&] {
     std::size_t done = 0;
     if (backup.Get() < 0) {
-      if (WriteAll(fd, kept, 0, done) != 0) return OldContents::Lost;
+      if (WriteAll(fd, kept, 0, done) != 0) return pc::OldContents::Lost;
     } else {
       for (off_t at = 0; at < old_size;) {
         const ssize_t n = ::pread(backup.Get(), buffer.get(), kChunk, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || WriteAll(fd, {buffer.get(), static_cast<std::size_t>(n)}, at, done) != 0) {
-          return OldContents::Lost;
+          return pc::OldContents::Lost;
         }
         at += n;
       }
     }
-    if (Truncate(fd, old_size) != 0) return OldContents::Lost;
-    return Flush(fd) == 0 ? OldContents::Unchanged : OldContents::Unflushed;
+    if (Truncate(fd, old_size) != 0) return pc::OldContents::Lost;
+    return Flush(fd) == 0 ? pc::OldContents::Unchanged : pc::OldContents::Unflushed;
   };
-  FileStatus status;
+  pc::FileStatus status;
   try {
     // The whole record first, then the end cut: a reader that takes no lock
     // sees the record followed by old bytes at worst, never a short file.
     if (const int err = WriteAll(fd, contents, 0, written)) {
-      status = {err, FileStep::Write};
+      status = {err, pc::FileStep::Write};
     } else if (const int err2 = Truncate(fd, static_cast<off_t>(contents.size()))) {
-      status = {err2, FileStep::Write};
+      status = {err2, pc::FileStep::Write};
     } else if (const int err3 = Flush(fd)) {
-      status = {err3, FileStep::Flush};
+      status = {err3, pc::FileStep::Flush};
     } else {
       return {};
     }
@@ -623,4 +623,4 @@ FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view con
   return status;
 }
 
-}  // namespace platform
+}  // namespace host

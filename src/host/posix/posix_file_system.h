@@ -11,16 +11,16 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "pc/file_system.h"
 
-namespace platform {
+namespace host {
 
 struct WalkedPath;
 
 // A folder of the real file system, held open from construction on. Every
 // operation is relative to it, so the folder may be renamed or moved while the
 // program runs, and a path of any depth works.
-class PosixFileSystem : public FileSystem {
+class PosixFileSystem : public pc::FileSystem {
  public:
   // Opens `path` at once; std::system_error when that fails. `shown` is how
   // messages name it (by default `path`, or the current folder's path for ".").
@@ -31,8 +31,8 @@ class PosixFileSystem : public FileSystem {
 
   std::string Folder() const override { return shown_; }
   std::optional<std::string> Find(std::string_view name) override;
-  FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) override;
-  FileStatus Replace(const std::string& name, std::string_view contents) override;
+  pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
+  pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
 
   // How long a read or a save waits for another program's lock on the file.
   static constexpr std::chrono::milliseconds kLockWait{5000};
@@ -73,12 +73,12 @@ class PosixFileSystem : public FileSystem {
   std::size_t in_memory_backup_ = kInMemoryBackup;
 
  private:
-  FileStatus Save(const std::string& name, std::string_view contents, bool& existed);
+  pc::FileStatus Save(const std::string& name, std::string_view contents, bool& existed);
   // `old` is the old file open for reading and writing, or -1 when there is
   // none; `old_st` its status.
-  FileStatus ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st, std::string_view contents,
+  pc::FileStatus ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st, std::string_view contents,
                              bool& in_place);
-  FileStatus RewriteInPlace(int fd, int dir, std::string_view contents);
+  pc::FileStatus RewriteInPlace(int fd, int dir, std::string_view contents);
   // Gives `to` every extended attribute of `from`, and none that `from` lacks
   // of those that decide who may use the file.
   int CopyAttributes(int from, int to);
@@ -91,4 +91,4 @@ class PosixFileSystem : public FileSystem {
   std::string foreign_owner_;
 };
 
-}  // namespace platform
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "platform/terminal/cell_style.h"
+#include "host/terminal/cell_style.h"
 
 #include <cstdlib>
 
-namespace platform {
+namespace host {
 
 namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -80,4 +80,4 @@ CellStyle MonoCellStyle(std::uint8_t attribute) {
   return style;
 }
 
-}  // namespace platform
+}  // namespace host

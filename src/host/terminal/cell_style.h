@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace host {
 
 struct CellStyle {
   int foreground = 7;  // terminal colour numbers (ANSI order)
@@ -32,4 +32,4 @@ int PcIndex256(int ansi);
 // foreground 0 on 7 reverse, foreground 1 underlined; bit 3 intense, bit 7 blink.
 CellStyle MonoCellStyle(std::uint8_t attribute);
 
-}  // namespace platform
+}  // namespace host

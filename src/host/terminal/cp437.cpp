@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "host/terminal/cp437.h"
 
 #include <array>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -50,4 +50,4 @@ char Cp437Ascii(std::uint8_t code) {
   return kHighAscii[code - 128];
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "platform/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
-#include "platform/terminal/cp437.h"
+#include "host/terminal/cp437.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -10,17 +10,17 @@ constexpr char kEsc = '\x1b';
 // A sequence with no final byte by then is a runaway, and is dropped.
 constexpr std::size_t kLongestSequence = 32;
 
-using Code = Key::Code;
+using Code = pc::Key::Code;
 
 // The finals that CSI and SS3 sequences share.
-std::optional<Key> CommonFinal(char final) {
+std::optional<pc::Key> CommonFinal(char final) {
   switch (final) {
     case 'P':
-      return Key::Of(Code::F1);
+      return pc::Key::Of(Code::F1);
     case 'R':
-      return Key::Of(Code::F3);
+      return pc::Key::Of(Code::F3);
     case 'D':
-      return Key::Of(Code::Left);
+      return pc::Key::Of(Code::Left);
     default:
       return std::nullopt;
   }
@@ -36,21 +36,21 @@ std::size_t Utf8Length(unsigned char lead) {
 
 }  // namespace
 
-std::optional<Key> KeyDecoder::FunctionKey(int number, char final) const {
+std::optional<pc::Key> KeyDecoder::FunctionKey(int number, char final) const {
   // CSI n ~ (and rxvt's ^ for Ctrl): 11 F1, 13 F3, 21 F10; 25 and 34 are
   // Shift-F3 and Shift-F10 on the Linux console and rxvt. rxvt numbers
   // Shift-F1 23, which elsewhere is F11.
   switch (number) {
     case 11:
-      return Key::Of(Code::F1);
+      return pc::Key::Of(Code::F1);
     case 13:
     case 25:
-      return Key::Of(Code::F3);
+      return pc::Key::Of(Code::F3);
     case 21:
     case 34:
-      return Key::Of(Code::F10);
+      return pc::Key::Of(Code::F10);
     case 23:
-      if (rxvt_ || final == '$' || final == '@') return Key::Of(Code::F1);
+      if (rxvt_ || final == '$' || final == '@') return pc::Key::Of(Code::F1);
       return std::nullopt;
     default:
       return std::nullopt;
@@ -59,9 +59,9 @@ std::optional<Key> KeyDecoder::FunctionKey(int number, char final) const {
 
 KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
   const auto byte = static_cast<unsigned char>(s[0]);
-  if (byte == '\r' || byte == '\n') return {1, Key::Of(Code::Enter)};
-  if (byte == 0x08 || byte == 0x7F) return {1, Key::Of(Code::Backspace)};
-  if (byte >= 0x20 && byte < 0x7F) return {1, Key::Character(byte)};
+  if (byte == '\r' || byte == '\n') return {1, pc::Key::Of(Code::Enter)};
+  if (byte == 0x08 || byte == 0x7F) return {1, pc::Key::Of(Code::Backspace)};
+  if (byte >= 0x20 && byte < 0x7F) return {1, pc::Key::Character(byte)};
   const std::size_t length = Utf8Length(byte);
   if (length == 0) return {1, std::nullopt};  // another control byte, or not UTF-8
   char32_t c = byte & (0x7F >> length);
@@ -72,7 +72,7 @@ KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
     c = (c << 6) | (next & 0x3F);
   }
   const auto code = Cp437Code(c);
-  if (code && *code >= 0x80) return {length, Key::Character(*code)};
+  if (code && *code >= 0x80) return {length, pc::Key::Character(*code)};
   return {length, std::nullopt};
 }
 
@@ -80,7 +80,7 @@ KeyDecoder::Decoded KeyDecoder::DecodeSs3(std::string_view s, std::size_t start)
   std::size_t i = start;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
   if (i >= s.size()) return {i >= kLongestSequence ? s.size() : 0, std::nullopt};
-  if (s[i] == 'M') return {i + 1, Key::Of(Code::Enter)};  // keypad Enter
+  if (s[i] == 'M') return {i + 1, pc::Key::Of(Code::Enter)};  // keypad Enter
   return {i + 1, CommonFinal(s[i])};
 }
 
@@ -89,8 +89,8 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     // Linux console: ESC [ [ A .. E are F1 .. F5.
     if (start + 1 >= s.size()) return {0, std::nullopt};
     const char which = s[start + 1];
-    return {start + 2, which == 'A' ? std::optional(Key::Of(Code::F1))
-                       : which == 'C' ? std::optional(Key::Of(Code::F3))
+    return {start + 2, which == 'A' ? std::optional(pc::Key::Of(Code::F1))
+                       : which == 'C' ? std::optional(pc::Key::Of(Code::F3))
                                       : std::nullopt};
   }
   std::size_t i = start;
@@ -123,21 +123,21 @@ KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view s) const {
     // ESC ESC before a sequence is rxvt's Alt form; before anything else the
     // first ESC is the Esc key.
     if (s.size() < 3) return {0, std::nullopt};
-    if (s[2] != '[' && s[2] != 'O') return {1, Key::Of(Code::Escape)};
+    if (s[2] != '[' && s[2] != 'O') return {1, pc::Key::Of(Code::Escape)};
     start = 2;
   }
   if (s[start] == 'O') return DecodeSs3(s, start + 1);
   if (s[start] == '[') return DecodeCsi(s, start + 1);
   // ESC and an ordinary key in one burst (tmux and screen send an Esc and the
   // next key typed soon after it so): the Esc key, then that key.
-  return {1, Key::Of(Code::Escape)};
+  return {1, pc::Key::Of(Code::Escape)};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeOne(std::string_view s) const {
   return s[0] == kEsc ? DecodeEscape(s) : DecodeText(s);
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
+void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Key>& out) {
   pending_.append(bytes);
   std::size_t done = 0;
   const std::string_view all = pending_;
@@ -150,12 +150,12 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
   pending_.erase(0, done);
 }
 
-void KeyDecoder::Timeout(std::vector<Key>& out) {
+void KeyDecoder::Timeout(std::vector<pc::Key>& out) {
   // Lone Escs are Esc keys; a sequence cut short is dropped.
   if (pending_.find_first_not_of(kEsc) == std::string::npos) {
-    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(Key::Of(Code::Escape));
+    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(pc::Key::Of(Code::Escape));
   }
   pending_.clear();
 }
 
-}  // namespace platform
+}  // namespace host

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key.h"
+#include "pc/key.h"
 
-namespace platform {
+namespace host {
 
 class KeyDecoder {
  public:
@@ -21,10 +21,10 @@ class KeyDecoder {
   explicit KeyDecoder(bool rxvt = false) : rxvt_(rxvt) {}
 
   // Decodes what it can; an incomplete sequence waits for more bytes.
-  void Feed(std::string_view bytes, std::vector<Key>& out);
+  void Feed(std::string_view bytes, std::vector<pc::Key>& out);
   // Ends an incomplete sequence after the terminal has been quiet: a lone Esc
   // is the Esc key, anything else is dropped.
-  void Timeout(std::vector<Key>& out);
+  void Timeout(std::vector<pc::Key>& out);
   bool Pending() const { return !pending_.empty(); }
 
  private:
@@ -32,17 +32,17 @@ class KeyDecoder {
   // (0: not enough bytes yet) and the key they stand for, if any.
   struct Decoded {
     std::size_t used = 0;
-    std::optional<Key> key;
+    std::optional<pc::Key> key;
   };
   Decoded DecodeOne(std::string_view s) const;
   static Decoded DecodeText(std::string_view s);
   Decoded DecodeEscape(std::string_view s) const;
   static Decoded DecodeSs3(std::string_view s, std::size_t start);
   Decoded DecodeCsi(std::string_view s, std::size_t start) const;
-  std::optional<Key> FunctionKey(int number, char final) const;
+  std::optional<pc::Key> FunctionKey(int number, char final) const;
 
   bool rxvt_;
   std::string pending_;
 };
 
-}  // namespace platform
+}  // namespace host

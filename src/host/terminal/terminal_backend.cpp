@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_backend.h"
+#include "host/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -25,10 +25,10 @@
 #undef columns
 #undef lines
 
-#include "platform/terminal/cell_style.h"
-#include "platform/terminal/cp437.h"
+#include "host/terminal/cell_style.h"
+#include "host/terminal/cp437.h"
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -37,19 +37,19 @@ constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25";
 
 // How long the terminal must be quiet after a lone ESC before it is the Esc
 // key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
-constexpr Nanos kEscapeWait = 25'000'000;
+constexpr pc::Nanos kEscapeWait = 25'000'000;
 
-Nanos EscapeWait() {
+pc::Nanos EscapeWait() {
   const char* text = std::getenv("ESCDELAY");
   if (text == nullptr || *text == '\0') return kEscapeWait;
   char* end = nullptr;
   const long ms = std::strtol(text, &end, 10);
   if (*end != '\0' || ms < 0 || ms > 60'000) return kEscapeWait;
-  return static_cast<Nanos>(ms) * 1'000'000;
+  return static_cast<pc::Nanos>(ms) * 1'000'000;
 }
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
-constexpr Nanos kPollInterval = 1'000'000;
+constexpr pc::Nanos kPollInterval = 1'000'000;
 
 // Everything the signal handlers touch, in one place. There is one live
 // terminal at a time; its backend fills this in before any handler can run.
@@ -163,15 +163,15 @@ chtype AlternateChar(std::uint8_t code) {
 
 }  // namespace
 
-Nanos RealNow() {
+pc::Nanos RealNow() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return static_cast<pc::Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-Nanos PacedClock::Now() {
-  constexpr Nanos kMostBehind = 1'000'000;
-  const Nanos real = RealNow();
+pc::Nanos PacedClock::Now() {
+  constexpr pc::Nanos kMostBehind = 1'000'000;
+  const pc::Nanos real = RealNow();
   if (real - now_ > kMostBehind) now_ = real;
   return now_;
 }
@@ -190,7 +190,7 @@ std::optional<std::string> TerminalBackend::Unusable() {
   }
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
-      (size.ws_col < kScreenColumns || size.ws_row < kScreenRows)) {
+      (size.ws_col < pc::kScreenColumns || size.ws_row < pc::kScreenRows)) {
     return "this terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
            "; " + kTooSmall;
   }
@@ -258,11 +258,11 @@ std::optional<std::string> CannotDraw(int fd) {
 // at most, so that is all curses is told of, at any size.
 void CappedSize(int fd, int& rows, int& columns) {
   winsize size{};
-  rows = kScreenRows;
-  columns = kScreenColumns;
+  rows = pc::kScreenRows;
+  columns = pc::kScreenColumns;
   if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows = std::min<int>(size.ws_row, kScreenRows);
-    columns = std::min<int>(size.ws_col, kScreenColumns);
+    rows = std::min<int>(size.ws_row, pc::kScreenRows);
+    columns = std::min<int>(size.ws_col, pc::kScreenColumns);
   }
 }
 
@@ -398,7 +398,7 @@ short TerminalBackend::PairFor(int foreground, int background) const {
 }
 
 
-void TerminalBackend::ReadInput(std::vector<Key>& out) {
+void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
   char buffer[4096];
   for (int reads = 0; reads < 4; ++reads) {
@@ -417,15 +417,15 @@ void TerminalBackend::ReadInput(std::vector<Key>& out) {
   if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
 
-void TerminalBackend::Poll(std::vector<Event>& out) {
+void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // Called at every check point: the wake-up pipe is drained only before a
   // blocking wait, a resize is taken here.
   if (g_signals.resized) {
     TakeWakeups();
-    out.push_back({Event::Kind::Resize, {}, 0});
+    out.push_back({pc::Event::Kind::Resize, {}, 0});
   }
   if (g_signals.end_signal != 0 && !end_told_) {
-    out.push_back(Event::EndBy(g_signals.end_signal));
+    out.push_back(pc::Event::EndBy(g_signals.end_signal));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
@@ -433,7 +433,7 @@ void TerminalBackend::Poll(std::vector<Event>& out) {
   // and at once after a wait.
   timespec coarse{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);  // a fraction of the precise clock's cost
-  const Nanos now = static_cast<Nanos>(coarse.tv_sec) * 1'000'000'000 + coarse.tv_nsec;
+  const pc::Nanos now = static_cast<pc::Nanos>(coarse.tv_sec) * 1'000'000'000 + coarse.tv_nsec;
   if (!poll_due_ && now - last_poll_ < kPollInterval) return;
   poll_due_ = false;
   last_poll_ = now;
@@ -449,7 +449,7 @@ void TerminalBackend::Poll(std::vector<Event>& out) {
   }
   keys_.clear();
   ReadInput(keys_);
-  for (const Key key : keys_) out.push_back(Event::OfKey(key));
+  for (const pc::Key key : keys_) out.push_back(pc::Event::OfKey(key));
 }
 
 void TerminalBackend::TakeWakeups() {
@@ -474,7 +474,7 @@ void TerminalBackend::Wait() {
   pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
   int timeout = -1;
   if (decoder_.Pending() && !too_small_) {
-    const Nanos left = escape_wait_ - (RealNow() - last_input_);
+    const pc::Nanos left = escape_wait_ - (RealNow() - last_input_);
     timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
   }
   ::poll(fds, 2, timeout);
@@ -507,7 +507,7 @@ void TerminalBackend::DrawCell(int row, int column, std::uint8_t character, std:
 }
 
 void TerminalBackend::Redraw(bool everything) {
-  if (LINES < kScreenRows || COLS < kScreenColumns) {
+  if (LINES < pc::kScreenRows || COLS < pc::kScreenColumns) {
     if (!too_small_) {
       too_small_ = true;
       erase();
@@ -524,12 +524,12 @@ void TerminalBackend::Redraw(bool everything) {
     everything = true;
   }
   if (everything) drawn_valid_ = false;
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+  for (int i = 0; i < pc::kScreenRows * pc::kScreenColumns; ++i) {
     const auto cell = static_cast<std::uint16_t>(shown_[2 * static_cast<std::size_t>(i)] |
                                                  (shown_[2 * static_cast<std::size_t>(i) + 1] << 8));
     if (drawn_valid_ && drawn_[static_cast<std::size_t>(i)] == cell) continue;
     drawn_[static_cast<std::size_t>(i)] = cell;
-    DrawCell(i / kScreenColumns, i % kScreenColumns, static_cast<std::uint8_t>(cell & 0xFF),
+    DrawCell(i / pc::kScreenColumns, i % pc::kScreenColumns, static_cast<std::uint8_t>(cell & 0xFF),
              static_cast<std::uint8_t>(cell >> 8));
   }
   drawn_valid_ = true;
@@ -538,7 +538,7 @@ void TerminalBackend::Redraw(bool everything) {
   refresh();
 }
 
-void TerminalBackend::Present(const ScreenImage& image) {
+void TerminalBackend::Present(const pc::ScreenImage& image) {
   // An emulated frame is shown no sooner than the PC would have shown it.
   clock_.CatchUp();
   std::memcpy(shown_.data(), image.cells, shown_.size());
@@ -550,4 +550,4 @@ void TerminalBackend::Present(const ScreenImage& image) {
   Redraw(false);
 }
 
-}  // namespace platform
+}  // namespace host

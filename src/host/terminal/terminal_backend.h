@@ -10,33 +10,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
+#include "pc/backend.h"
 
-namespace platform {
+namespace host {
 
 // The monotonic clock of the system.
-Nanos RealNow();
+pc::Nanos RealNow();
 
 // The display's emulated time. A poll of the status port that would spin
 // jumps to the bit's next change, as the PC's time would have passed, and the
 // display waits once a frame for real time to catch up (CatchUp): drawing
 // keeps the PC's pace while the process sleeps. Emulated time never falls
 // more than a millisecond behind real time.
-class PacedClock : public Clock {
+class PacedClock : public pc::EmulatedClock {
  public:
-  Nanos Now() override;
-  void PollPause(Nanos next_change) override {
-    if (next_change > now_) now_ = next_change;
-  }
+  pc::Nanos Now() override;
   // Sleeps until real time has reached emulated time.
   void CatchUp() const;
-
- private:
-  Nanos now_ = 0;
 };
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public pc::Backend {
  public:
   // Why the program cannot run here (no terminal, too small), or nothing.
   static std::optional<std::string> Unusable();
@@ -52,17 +46,17 @@ class TerminalBackend : public Backend {
   // A terminal without colours is a monochrome adapter.
   bool HasColors() const { return colors_ > 0; }
 
-  Clock& GetClock() override { return clock_; }
-  void Poll(std::vector<Event>& out) override;
+  pc::Clock& GetClock() override { return clock_; }
+  void Poll(std::vector<pc::Event>& out) override;
   void Wait() override;
-  void Present(const ScreenImage& image) override;
+  void Present(const pc::ScreenImage& image) override;
 
  private:
   // Curses and the signal handlers, with the signals they take blocked.
   void SetUp(bool terminal_palette);
   // The handlers gone and the terminal as it was found.
   void HandBack();
-  void ReadInput(std::vector<Key>& out);
+  void ReadInput(std::vector<pc::Key>& out);
   void TakeWakeups();
   void Redraw(bool everything);
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
@@ -74,22 +68,22 @@ class TerminalBackend : public Backend {
   int out_fd_;
   bool curses_ = false;  // newterm has run
   PacedClock clock_;
-  Nanos escape_wait_;
+  pc::Nanos escape_wait_;
   KeyDecoder decoder_;
-  Nanos last_input_ = 0;
-  Nanos last_poll_ = 0;
+  pc::Nanos last_input_ = 0;
+  pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
-  std::vector<Key> keys_;  // decoded, on their way out as events
+  std::vector<pc::Key> keys_;  // decoded, on their way out as events
   bool utf8_ = true;
   int colors_ = 0;
   bool too_small_ = false;
-  std::array<std::uint8_t, kScreenBytes> shown_{};   // what the program last presented
-  std::array<std::uint16_t, kScreenBytes / 2> drawn_{};  // what the terminal has, per cell
+  std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
+  std::array<std::uint16_t, pc::kScreenBytes / 2> drawn_{};  // what the terminal has, per cell
   bool drawn_valid_ = false;
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
 };
 
-}  // namespace platform
+}  // namespace host

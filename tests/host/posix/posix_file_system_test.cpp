@@ -1,7 +1,7 @@
 // The file layer on the real file system: finding the file by name, reading
 // only regular files, and saving so that the file stays what it was.
 
-#include "platform/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,10 +20,10 @@
 #include <functional>
 #include <thread>
 
-#include "platform/file_lock.h"
+#include "host/posix/file_lock.h"
 #include "support/test_machine.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 using testing_support::FaultyFileSystem;
@@ -31,8 +31,8 @@ using testing_support::TempFolder;
 
 constexpr uid_t kNobody = 65534;
 
-std::string ReadAll(FileSystem& files, const std::string& name) {
-  std::unique_ptr<InputFile> file;
+std::string ReadAll(pc::FileSystem& files, const std::string& name) {
+  std::unique_ptr<pc::InputFile> file;
   if (!files.Open(name, file)) return "<cannot open>";
   std::string text;
   char buffer[256];
@@ -112,12 +112,12 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   ASSERT_EQ(::symlink("real", (folder.Path() + "/to-real").c_str()), 0);
   PosixFileSystem files(folder.Path());
   for (const char* name : {"fifo", "folder", "zero", "to-fifo"}) {
-    std::unique_ptr<InputFile> file;
-    const FileStatus status = files.Open(name, file);
-    EXPECT_EQ(status.step, FileStep::NotRegular) << name;
+    std::unique_ptr<pc::InputFile> file;
+    const pc::FileStatus status = files.Open(name, file);
+    EXPECT_EQ(status.step, pc::FileStep::NotRegular) << name;
     EXPECT_EQ(file, nullptr) << name;
   }
-  std::unique_ptr<InputFile> file;
+  std::unique_ptr<pc::InputFile> file;
   EXPECT_EQ(files.Open("dangling", file).error, ENOENT);
   EXPECT_EQ(ReadAll(files, "to-real"), "7,1");
 }
@@ -167,15 +167,15 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
   struct Case {
     const char* what;
     std::function<bool(const TempFolder&)> make;  // false: cannot be made here
-    FileStep step;
+    pc::FileStep step;
   };
   const Case cases[] = {
       {"a FIFO", [](const TempFolder& f) { return ::mkfifo((f.Path() + "/target").c_str(), 0644) == 0; },
-       FileStep::NotRegular},
+       pc::FileStep::NotRegular},
       {"a folder", [](const TempFolder& f) { return ::mkdir((f.Path() + "/target").c_str(), 0755) == 0; },
-       FileStep::NotRegular},
-      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, FileStep::NotRegular},
-      {"gone", [](const TempFolder&) { return true; }, FileStep::Open},
+       pc::FileStep::NotRegular},
+      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, pc::FileStep::NotRegular},
+      {"gone", [](const TempFolder&) { return true; }, pc::FileStep::Open},
   };
   std::string not_made;
   for (const Case& c : cases) {
@@ -187,30 +187,30 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
     }
     const struct stat before = StatOf(folder.Path() + "/target");
     PosixFileSystem files(folder.Path());
-    const FileStatus status = files.Replace("VCRAFT.CFG", "new");
+    const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
     EXPECT_FALSE(status) << c.what;
     EXPECT_EQ(status.step, c.step) << c.what;
     const struct stat after = StatOf(folder.Path() + "/target");
     EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
     EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
     EXPECT_EQ(after.st_rdev, before.st_rdev) << c.what;
-    EXPECT_EQ(folder.Entries().size(), c.step == FileStep::Open ? 1u : 2u) << c.what;
+    EXPECT_EQ(folder.Entries().size(), c.step == pc::FileStep::Open ? 1u : 2u) << c.what;
   }
   if (!not_made.empty()) GTEST_SKIP() << "cannot be made here (device nodes need root):" << not_made;
 }
 
 TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
   struct Case {
-    FileStep step;
+    pc::FileStep step;
     int FaultyFileSystem::*fault;
     int error;
   };
   const Case cases[] = {
-      {FileStep::Create, &FaultyFileSystem::fail_create, ENOSPC},
-      {FileStep::Write, &FaultyFileSystem::fail_write, ENOSPC},
-      {FileStep::Flush, &FaultyFileSystem::fail_flush, EIO},
-      {FileStep::Owner, &FaultyFileSystem::fail_chown, EIO},
-      {FileStep::Rename, &FaultyFileSystem::fail_rename, EIO},
+      {pc::FileStep::Create, &FaultyFileSystem::fail_create, ENOSPC},
+      {pc::FileStep::Write, &FaultyFileSystem::fail_write, ENOSPC},
+      {pc::FileStep::Flush, &FaultyFileSystem::fail_flush, EIO},
+      {pc::FileStep::Owner, &FaultyFileSystem::fail_chown, EIO},
+      {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, EIO},
   };
   for (bool unnamed : {true, false}) {
     for (const Case& c : cases) {
@@ -222,8 +222,8 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       FaultyFileSystem files(folder.Path());
       files.no_unnamed_files = !unnamed;
       files.*c.fault = c.error;
-      const FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
-      if (c.step == FileStep::Owner && ::geteuid() != 0) continue;  // no owner to give
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
+      if (c.step == pc::FileStep::Owner && ::geteuid() != 0) continue;  // no owner to give
       EXPECT_EQ(status.error, c.error) << static_cast<int>(c.step);
       EXPECT_EQ(status.step, c.step);
       EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << static_cast<int>(c.step);
@@ -303,16 +303,16 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
     const char* what;
     int FaultyFileSystem::*fault;
     bool restore_fails;
-    FileStep step;
-    OldContents old;
+    pc::FileStep step;
+    pc::OldContents old;
   };
   const Case cases[] = {
-      {"write", &FaultyFileSystem::fail_write, false, FileStep::Write, OldContents::Unchanged},
-      {"truncate", &FaultyFileSystem::fail_truncate, false, FileStep::Write, OldContents::Unchanged},
-      {"flush", &FaultyFileSystem::fail_flush, false, FileStep::Flush, OldContents::Unchanged},
-      {"write, and the old bytes too", &FaultyFileSystem::fail_write, true, FileStep::Write, OldContents::Lost},
-      {"flush, and again once they are back", &FaultyFileSystem::fail_flush, true, FileStep::Flush,
-       OldContents::Unflushed},
+      {"write", &FaultyFileSystem::fail_write, false, pc::FileStep::Write, pc::OldContents::Unchanged},
+      {"truncate", &FaultyFileSystem::fail_truncate, false, pc::FileStep::Write, pc::OldContents::Unchanged},
+      {"flush", &FaultyFileSystem::fail_flush, false, pc::FileStep::Flush, pc::OldContents::Unchanged},
+      {"write, and the old bytes too", &FaultyFileSystem::fail_write, true, pc::FileStep::Write, pc::OldContents::Lost},
+      {"flush, and again once they are back", &FaultyFileSystem::fail_flush, true, pc::FileStep::Flush,
+       pc::OldContents::Unflushed},
   };
   // Old contents past the in-memory limit are kept in a temporary file: the
   // same promises hold, and that file is never left behind.
@@ -325,11 +325,11 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
       FaultyFileSystem files(folder.Path());
       files.*c.fault = EIO;
       files.faults_persist = c.restore_fails;
-      const FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
       EXPECT_EQ(status.error, EIO) << c.what;
       EXPECT_EQ(status.step, c.step) << c.what;
       EXPECT_EQ(status.old, c.old) << c.what;
-      if (c.old != OldContents::Lost) {
+      if (c.old != pc::OldContents::Lost) {
         EXPECT_EQ(folder.Read("other"), old_text) << c.what << (on_disk ? ", kept on disk" : "");
       }
       EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"})) << c.what;
@@ -366,7 +366,7 @@ TEST(PosixFileSystem, AFolderThatWillNotSyncAfterTheRenameIsOnlyAWarning) {
   folder.Write("VCRAFT.CFG", "old");
   FaultyFileSystem files(folder.Path());
   files.fail_sync = EIO;
-  const FileStatus status = files.Replace("VCRAFT.CFG", "new");
+  const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
   EXPECT_TRUE(status);
   EXPECT_EQ(status.warning, EIO);
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
@@ -496,10 +496,10 @@ TEST(PosixFileSystem, ASaveFollowsOnlyLinksOfTheUserOrRootOnEveryHop) {
     const std::vector<std::string> before = folder.Entries();
     PosixFileSystem files(folder.Path());
     EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << c.what;  // reading may follow any link
-    const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+    const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
     const std::string real = c.refused && std::string(c.refused) == "dir" ? "real/real.cfg" : "real.cfg";
     if (c.refused) {
-      EXPECT_EQ(status.step, FileStep::ForeignLink) << c.what;
+      EXPECT_EQ(status.step, pc::FileStep::ForeignLink) << c.what;
       EXPECT_EQ(status.link, folder.Path() + "/" + c.refused) << c.what;
       EXPECT_EQ(status.link_owner.rfind("user " + std::to_string(c.refused == std::string("hop") ? kNobody : kOtherUser), 0), 0u)
           << c.what << ": " << status.link_owner;
@@ -527,8 +527,8 @@ TEST(PosixFileSystem, AnotherUserFollowsTheirOwnAndRootsLinksOnly) {
     folder.Write("real.cfg", "7,1,15,1,14,1\r\n");
     EXPECT_TRUE(AsNobody([&] {
       PosixFileSystem files(folder.Path());
-      const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      return saved ? static_cast<bool>(status) : status.step == FileStep::ForeignLink;
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      return saved ? static_cast<bool>(status) : status.step == pc::FileStep::ForeignLink;
     })) << "a link of user " << owner;
     EXPECT_EQ(folder.Read("real.cfg"), saved ? "1,2,3,4,5,6\r\n" : "7,1,15,1,14,1\r\n") << owner;
   }
@@ -545,8 +545,8 @@ TEST(PosixFileSystem, AFolderReachedThroughAnotherUsersLinkIsReadButNotSavedIn) 
   {
     PosixFileSystem files(top.Path() + "/mine/");
     EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
-    const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-    EXPECT_EQ(status.step, FileStep::ForeignLink);
+    const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+    EXPECT_EQ(status.step, pc::FileStep::ForeignLink);
     EXPECT_EQ(status.link, top.Path() + "/cv");
     EXPECT_EQ(top.Read("real/VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   }
@@ -592,11 +592,11 @@ TEST(PosixFileSystem, NothingOnAFileSystemOfTheKernelsOwnIsSaved) {
     const ino_t inode = StatOf(here.Path() + "/VCRAFT.CFG").st_ino;
     FaultyFileSystem files(here.Path());
     files.pseudo_file_system = true;
-    const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-    EXPECT_EQ(status.step, FileStep::NotRegular) << hard_link;
+    const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+    EXPECT_EQ(status.step, pc::FileStep::NotRegular) << hard_link;
     EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << hard_link;
     EXPECT_EQ(StatOf(here.Path() + "/VCRAFT.CFG").st_ino, inode);
-    EXPECT_EQ(files.Replace("NEW.CFG", "1").step, FileStep::NotRegular);  // nor created there
+    EXPECT_EQ(files.Replace("NEW.CFG", "1").step, pc::FileStep::NotRegular);  // nor created there
   }
 }
 
@@ -614,8 +614,8 @@ TEST(PosixFileSystem, AFileTheUserMayNotWriteIsLeftAloneButRootWritesIt) {
     const ino_t inode = StatOf(path).st_ino;
     auto refused = [&] {
       PosixFileSystem files(folder.Path());
-      const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      return status.step == FileStep::ReadOnly && status.error == EACCES;
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      return status.step == pc::FileStep::ReadOnly && status.error == EACCES;
     };
     if (::geteuid() == 0) {
       ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
@@ -672,24 +672,24 @@ TEST(PosixFileSystem, ALockedFileIsWaitedForAndThenLeftAloneWithAReason) {
     {
       HeldLock saving(path, true);  // another save in progress
       ASSERT_TRUE(saving.Held());
-      const FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      EXPECT_EQ(status.step, FileStep::Locked) << hard_link;
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      EXPECT_EQ(status.step, pc::FileStep::Locked) << hard_link;
       EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
-      std::unique_ptr<InputFile> file;
-      EXPECT_EQ(files.Open("VCRAFT.CFG", file).step, FileStep::Locked) << hard_link;
+      std::unique_ptr<pc::InputFile> file;
+      EXPECT_EQ(files.Open("VCRAFT.CFG", file).step, pc::FileStep::Locked) << hard_link;
     }
     {
       HeldLock reading(path, false);  // another copy reading it: reads share, a save waits
       ASSERT_TRUE(reading.Held());
       EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
-      EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").step, FileStep::Locked) << hard_link;
+      EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").step, pc::FileStep::Locked) << hard_link;
     }
     EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u);
 
     // A save that comes while the lock is held goes on once it is let go.
     HeldLock saving(path, true);
     files.LockWait(std::chrono::seconds(60));
-    FileStatus status;
+    pc::FileStatus status;
     std::thread save([&] { status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a chance to go ahead wrongly
     EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
@@ -733,7 +733,7 @@ TEST(PosixFileSystem, ConcurrentSavesAndReadsNeverMixOrCutARecord) {
       if (child == 0) {
         PosixFileSystem files(folder.Path());
         for (int i = 0; i < 300; ++i) {
-          if (const FileStatus status = files.Replace("VCRAFT.CFG", record); !status) {
+          if (const pc::FileStatus status = files.Replace("VCRAFT.CFG", record); !status) {
             std::fprintf(stderr, "save failed: step %d, error %d\n", static_cast<int>(status.step), status.error);
             ::_exit(1);
           }
@@ -782,9 +782,9 @@ TEST(PosixFileSystem, AHardLinkedFileOfAnySizeIsRewrittenInPlace) {
   FaultyFileSystem files(folder.Path());
   // A flush that fails: the 40 MiB come back from the temporary file.
   files.fail_flush = EIO;
-  const FileStatus failed = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-  EXPECT_EQ(failed.step, FileStep::Flush);
-  EXPECT_EQ(failed.old, OldContents::Unchanged);
+  const pc::FileStatus failed = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+  EXPECT_EQ(failed.step, pc::FileStep::Flush);
+  EXPECT_EQ(failed.old, pc::OldContents::Unchanged);
   EXPECT_EQ(StatOf(path).st_size, (off_t{40} << 20) + 15);
   const std::string back = folder.Read("other");
   EXPECT_EQ(back.substr(back.size() - 15), "7,1,15,1,14,1\r\n");
@@ -895,4 +895,4 @@ TEST(PosixFileSystem, WhereAnAttributeCannotBeCopiedTheFileIsRewrittenInPlace) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "platform/posix_file_system.h"
+#include "host/posix/posix_file_system.h"
 #include "support/test_machine.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 TEST(SaveKilled, TheFileIsAlwaysTheOldOrTheNewOneWhole) {
@@ -45,4 +45,4 @@ TEST(SaveKilled, TheFileIsAlwaysTheOldOrTheNewOneWhole) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -1,8 +1,8 @@
-#include "platform/terminal/cell_style.h"
+#include "host/terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace host {
 namespace {
 
 CellStyle Style(int fg, int bg) {
@@ -79,4 +79,4 @@ TEST(CellStyle, ThePcsOwnColoursOnA256ColourTerminal) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -1,14 +1,14 @@
-#include "platform/terminal/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
-using Code = Key::Code;
+using Code = pc::Key::Code;
 
 std::string Printable(const std::string& bytes) {
   std::string out;
@@ -26,9 +26,9 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::vector<Key> Decode(const std::string& bytes) {
+std::vector<pc::Key> Decode(const std::string& bytes) {
   KeyDecoder decoder;
-  std::vector<Key> keys;
+  std::vector<pc::Key> keys;
   decoder.Feed(bytes, keys);
   decoder.Timeout(keys);
   return keys;
@@ -36,10 +36,10 @@ std::vector<Key> Decode(const std::string& bytes) {
 
 struct Row {
   std::string bytes;
-  std::vector<Key> keys;
+  std::vector<pc::Key> keys;
 };
 
-const Key F1 = Key::Of(Code::F1), F3 = Key::Of(Code::F3), F10 = Key::Of(Code::F10);
+const pc::Key F1 = pc::Key::Of(Code::F1), F3 = pc::Key::Of(Code::F3), F10 = pc::Key::Of(Code::F10);
 
 TEST(KeyDecoder, FunctionKeysOfCommonTerminalsInEveryModifierState) {
   const Row rows[] = {
@@ -64,20 +64,20 @@ TEST(KeyDecoder, FunctionKeysOfCommonTerminalsInEveryModifierState) {
 
 TEST(KeyDecoder, EditingKeysAndText) {
   const Row rows[] = {
-      {"\r", {Key::Of(Code::Enter)}},
-      {"\n", {Key::Of(Code::Enter)}},
-      {"\x1bOM", {Key::Of(Code::Enter)}},  // keypad Enter in application mode
-      {"\x7f", {Key::Of(Code::Backspace)}},
-      {"\x08", {Key::Of(Code::Backspace)}},
-      {"\x1b[D", {Key::Of(Code::Left)}},
-      {"\x1bOD", {Key::Of(Code::Left)}},
-      {"\x1b", {Key::Of(Code::Escape)}},
-      {"7,1", {Key::Character('7'), Key::Character(','), Key::Character('1')}},
-      {"\xc3\xa9", {Key::Character(0x82)}},      // é
-      {"\xe2\x96\x91", {Key::Character(0xB0)}},  // light shade
+      {"\r", {pc::Key::Of(Code::Enter)}},
+      {"\n", {pc::Key::Of(Code::Enter)}},
+      {"\x1bOM", {pc::Key::Of(Code::Enter)}},  // keypad Enter in application mode
+      {"\x7f", {pc::Key::Of(Code::Backspace)}},
+      {"\x08", {pc::Key::Of(Code::Backspace)}},
+      {"\x1b[D", {pc::Key::Of(Code::Left)}},
+      {"\x1bOD", {pc::Key::Of(Code::Left)}},
+      {"\x1b", {pc::Key::Of(Code::Escape)}},
+      {"7,1", {pc::Key::Character('7'), pc::Key::Character(','), pc::Key::Character('1')}},
+      {"\xc3\xa9", {pc::Key::Character(0x82)}},      // é
+      {"\xe2\x96\x91", {pc::Key::Character(0xB0)}},  // light shade
       {"\xe2\x82\xac", {}},                      // the euro sign has no code
       {"\xff\xfe", {}},                          // not UTF-8
-      {"\xc3(", {Key::Character('(')}},          // a lead byte without its tail
+      {"\xc3(", {pc::Key::Character('(')}},          // a lead byte without its tail
       {"\x01\x1f", {}},                          // other control codes
   };
   for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
@@ -85,11 +85,11 @@ TEST(KeyDecoder, EditingKeysAndText) {
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   const Row rows[] = {
-      {"\x1b[A1", {Key::Character('1')}},           // cursor up
-      {"\x1b[15;5~2", {Key::Character('2')}},       // F5
-      {"\x1b[?1;2c3", {Key::Character('3')}},       // a report
-      {"\x1b[200~x", {Key::Character('x')}},        // paste bracket
-      {"\x1bOQ4", {Key::Character('4')}},           // F2
+      {"\x1b[A1", {pc::Key::Character('1')}},           // cursor up
+      {"\x1b[15;5~2", {pc::Key::Character('2')}},       // F5
+      {"\x1b[?1;2c3", {pc::Key::Character('3')}},       // a report
+      {"\x1b[200~x", {pc::Key::Character('x')}},        // paste bracket
+      {"\x1bOQ4", {pc::Key::Character('4')}},           // F2
       {"\x1b[" + std::string(40, '1') + "9", {}},  // a runaway is dropped
   };
   for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
@@ -98,13 +98,13 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 TEST(KeyDecoder, AnEscAndAKeyInOneBurstAreTheEscKeyThenTheKey) {
   // tmux and GNU screen forward an Esc and a key typed soon after it as one
   // burst; before a known sequence, ESC is still Alt.
-  const Key esc = Key::Of(Code::Escape);
+  const pc::Key esc = pc::Key::Of(Code::Escape);
   const Row rows[] = {
-      {"\x1bx5", {esc, Key::Character('x'), Key::Character('5')}},
-      {"\x1b" "7,1", {esc, Key::Character('7'), Key::Character(','), Key::Character('1')}},
-      {"\x1b\r", {esc, Key::Of(Code::Enter)}},
+      {"\x1bx5", {esc, pc::Key::Character('x'), pc::Key::Character('5')}},
+      {"\x1b" "7,1", {esc, pc::Key::Character('7'), pc::Key::Character(','), pc::Key::Character('1')}},
+      {"\x1b\r", {esc, pc::Key::Of(Code::Enter)}},
       {"\x1b\x1b", {esc, esc}},
-      {"\x1b\x1b" "9", {esc, esc, Key::Character('9')}},
+      {"\x1b\x1b" "9", {esc, esc, pc::Key::Character('9')}},
       {"\x1b\x1bOP", {F1}},
       {"\x1b\x1b[13~", {F3}},
   };
@@ -115,7 +115,7 @@ TEST(KeyDecoder, UnderRxvtCsi23IsShiftF1) {
   struct TermRow {
     bool rxvt;
     std::string bytes;
-    std::vector<Key> keys;
+    std::vector<pc::Key> keys;
   };
   const TermRow rows[] = {
       {true, "\x1b[23~", {F1}}, {true, "\x1b[23^", {F1}}, {true, "\x1b[24~", {}},
@@ -124,7 +124,7 @@ TEST(KeyDecoder, UnderRxvtCsi23IsShiftF1) {
   };
   for (const TermRow& row : rows) {
     KeyDecoder decoder(row.rxvt);
-    std::vector<Key> keys;
+    std::vector<pc::Key> keys;
     decoder.Feed(row.bytes, keys);
     decoder.Timeout(keys);
     EXPECT_EQ(keys, row.keys) << Printable(row.bytes) << (row.rxvt ? " under rxvt" : "");
@@ -135,23 +135,23 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
   const std::string bytes = "\x1b[21;5~";
   for (std::size_t split = 1; split < bytes.size(); ++split) {
     KeyDecoder decoder;
-    std::vector<Key> keys;
+    std::vector<pc::Key> keys;
     decoder.Feed(bytes.substr(0, split), keys);
     EXPECT_TRUE(keys.empty()) << split;
     EXPECT_TRUE(decoder.Pending());
     decoder.Feed(bytes.substr(split), keys);
-    EXPECT_EQ(keys, std::vector<Key>{F10}) << split;
+    EXPECT_EQ(keys, std::vector<pc::Key>{F10}) << split;
     EXPECT_FALSE(decoder.Pending());
   }
 }
 
 TEST(KeyDecoder, AnIncompleteSequenceAtTheTimeoutIsDroppedNotTyped) {
   KeyDecoder decoder;
-  std::vector<Key> keys;
+  std::vector<pc::Key> keys;
   decoder.Feed("\x1b[2", keys);
   decoder.Timeout(keys);
   EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host
