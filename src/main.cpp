@@ -2,11 +2,6 @@
 // all for --show and --set), runs the program, and maps how it ended to an
 // exit status once the terminal is restored.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +16,7 @@
 #include "console/printable.h"
 #include "host/offscreen/offscreen_backend.h"
 #include "host/posix/posix_file_system.h"
+#include "host/posix/process.h"
 #include "host/terminal/terminal_backend.h"
 #include "pc/machine.h"
 #include "shell/command_line.h"
@@ -30,20 +26,6 @@
 namespace {
 
 constexpr int kCannotStart = 2;
-
-// A standard stream closed at the start is held by /dev/null, opened for
-// reading only: no file the program opens takes its number (so no message
-// can land in VCRAFT.CFG), and writing to it still fails as before.
-void HoldStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
 
 // What the program prints must arrive: a write that fails is said on stderr
 // and ends with the error a full disk or another device would give.
@@ -86,10 +68,7 @@ int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
   shell::Program program(machine);
   if (scheme) {
     // A request to end waits for the save, which then ends as F10 does.
-    sigset_t ends;
-    sigemptyset(&ends);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ends, signal);
-    ::sigprocmask(SIG_BLOCK, &ends, nullptr);
+    host::HoldEndSignals();
     return Report(program.SetScheme(*scheme));
   }
   std::string written;
@@ -122,10 +101,8 @@ int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signa
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file-size limit (ulimit -f) makes a save fail with an error, not kill
-  // the program with the terminal still raw.
-  ::signal(SIGXFSZ, SIG_IGN);
-  HoldStandardStreams();
+  host::IgnoreFileSizeLimit();
+  host::HoldStandardStreams();
   const shell::CommandLine line = shell::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
   using Action = shell::CommandLine::Action;
   switch (line.action) {
@@ -145,11 +122,7 @@ int main(int argc, char** argv) {
   try {
     files = std::make_unique<host::PosixFileSystem>(line.folder);
   } catch (const std::system_error& error) {
-    std::string why = error.what();
-    rlimit limit{};
-    if (error.code().value() == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-      why += "; ulimit -n is " + std::to_string(limit.rlim_cur);
-    }
+    const std::string why = error.what() + host::DescriptorLimitNote(error.code().value());
     std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(why).c_str());
     return kCannotStart;
   } catch (const std::exception& error) {
@@ -163,12 +136,7 @@ int main(int argc, char** argv) {
     // Asked to end by a signal: with the terminal back, end by that signal,
     // so that the parent (a shell loop, say) sees how it ended.
     std::fflush(nullptr);
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    host::EndBySignal(signal);
   }
   return status;
 }

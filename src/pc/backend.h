@@ -34,6 +34,7 @@ struct Event {
 
   static Event OfKey(Key k) { return {Kind::Key, k, 0}; }
   static Event EndBy(int signal) { return {Kind::End, {}, static_cast<std::uint8_t>(signal)}; }
+  static Event Resized() { return {Kind::Resize, {}, 0}; }
 };
 
 class Backend {

@@ -1,6 +1,14 @@
 #include "pc/machine.h"
 
+#include <new>
+
 namespace pc {
+
+std::unique_ptr<std::uint8_t, Machine::Free> Machine::AdapterMemory() {
+  void* bytes = std::calloc(2, kSegmentBytes);
+  if (bytes == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<std::uint8_t, Free>(static_cast<std::uint8_t*>(bytes));
+}
 
 std::uint8_t Machine::ReadPort(std::uint16_t port) {
   if (port != kColorStatusPort && port != kMonoStatusPort) return 0xFF;

@@ -5,6 +5,8 @@
 // reaches the machine only through here.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "pc/backend.h"
@@ -88,10 +90,19 @@ class Machine {
  private:
   const CrtTiming& Timing() const { return mode_.mode == 7 ? kMonoCrt : kColorCrt; }
 
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Both segments in one zeroed block, of a size that the C library maps
+  // from the system untouched rather than clears: pages the program never
+  // writes cost no memory.
+  static std::unique_ptr<std::uint8_t, Free> AdapterMemory();
+
   Backend& backend_;
   FileSystem& files_;
-  VideoSegment color_;
-  VideoSegment mono_;
+  std::unique_ptr<std::uint8_t, Free> memory_ = AdapterMemory();
+  VideoSegment color_{memory_.get()};
+  VideoSegment mono_{memory_.get() + kSegmentBytes};
   VideoMode mode_;
   mutable std::uint64_t bios_queries_ = 0;
   bool interrupts_enabled_ = true;

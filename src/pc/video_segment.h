@@ -2,14 +2,17 @@
 // 64 KiB of adapter memory. Offsets are 16-bit, so every address wraps inside
 // the segment and no access can ever leave it.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace pc {
 
+inline constexpr std::size_t kSegmentBytes = 65536;
+
 class VideoSegment {
  public:
-  VideoSegment();
+  // A view of `bytes`, kSegmentBytes of them, which the machine owns.
+  explicit VideoSegment(std::uint8_t* bytes) : bytes_(bytes) {}
   VideoSegment(const VideoSegment&) = delete;
   VideoSegment& operator=(const VideoSegment&) = delete;
 
@@ -32,17 +35,13 @@ class VideoSegment {
     Write(static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
   }
 
-  const std::uint8_t* Data() const { return bytes_.get(); }
+  const std::uint8_t* Data() const { return bytes_; }
 
   // Counts byte writes that changed a byte; the idle test compares it.
   std::uint64_t Changes() const { return changes_; }
 
  private:
-  struct Unmap {
-    void operator()(std::uint8_t* bytes) const;
-  };
-  // Mapped, not filled: pages the program never writes cost no memory.
-  std::unique_ptr<std::uint8_t[], Unmap> bytes_;
+  std::uint8_t* bytes_;
   std::uint64_t changes_ = 0;
 };
 

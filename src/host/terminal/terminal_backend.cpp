@@ -5,8 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +23,10 @@
 #undef columns
 #undef lines
 
+#include "host/posix/process.h"
 #include "host/terminal/cell_style.h"
 #include "host/terminal/cp437.h"
+#include "host/terminal/terminal_signals.h"
 
 namespace host {
 
@@ -51,94 +51,11 @@ pc::Nanos EscapeWait() {
 // steps of a few milliseconds).
 constexpr pc::Nanos kPollInterval = 1'000'000;
 
-// Everything the signal handlers touch, in one place. There is one live
-// terminal at a time; its backend fills this in before any handler can run.
-struct SignalState {
-  int wake_pipe[2] = {-1, -1};
-  volatile sig_atomic_t end_signal = 0;
-  volatile sig_atomic_t resized = 0;
-  struct termios saved_termios {};
-  bool have_termios = false;
-  int in_fd = STDIN_FILENO;
-  int out_fd = STDOUT_FILENO;
-  // The prepared restore: sgr0, cnorm and rmcup, written as they are.
-  char restore[256] = {};
-  std::size_t restore_length = 0;
-  bool live = false;
-};
-SignalState g_signals;
-
-// Asked to end: taken at the next check point, like F3.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// Every other signal whose default action ends the process: the terminal is
-// handed back first, then the signal does what it would have done.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,  SIGQUIT, SIGPIPE, SIGUSR1,
-                                 SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGSYS};
-
-// A stack for the handlers, so that a stack overflow can still restore the terminal.
-alignas(16) char g_signal_stack[64 * 1024];
-
-void Wake() {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signals.wake_pipe[1], &byte, 1);
-}
-
-void OnEndSignal(int signal) {
-  const int saved = errno;
-  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
-  Wake();
-  errno = saved;
-}
-
-void OnResize(int) {
-  const int saved = errno;
-  g_signals.resized = 1;
-  Wake();
-  errno = saved;
-}
-
-// Async-signal-safe: the modes, the main screen and a visible cursor.
-void RestoreTerminal() {
-  if (g_signals.restore_length > 0) {
-    [[maybe_unused]] ssize_t n = ::write(g_signals.out_fd, g_signals.restore, g_signals.restore_length);
-  }
-  if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
-}
-
-// Runs with every signal blocked: hand the terminal back, then die as the
-// signal says.
-void OnFatalSignal(int signal) {
-  const int saved = errno;
-  RestoreTerminal();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::raise(signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  errno = saved;  // a signal whose default is to stop, not end, comes back here
-}
-
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  // A handler runs with every signal blocked, so that none comes between
-  // resetting a handler and restoring the terminal; on its own stack.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK | (handler == OnEndSignal || handler == OnResize ? SA_RESTART : 0);
-  ::sigaction(signal, &action, nullptr);
-}
-
-void AppendCapability(const char* name) {
+// A capability's string, or nothing where the terminal has none.
+std::string_view Capability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  const std::size_t length = std::strlen(value);
-  if (g_signals.restore_length + length >= sizeof g_signals.restore) return;
-  std::memcpy(g_signals.restore + g_signals.restore_length, value, length);
-  g_signals.restore_length += length;
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
 }
 
 chtype AlternateChar(std::uint8_t code) {
@@ -163,27 +80,6 @@ chtype AlternateChar(std::uint8_t code) {
 
 }  // namespace
 
-pc::Nanos RealNow() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<pc::Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-pc::Nanos PacedClock::Now() {
-  constexpr pc::Nanos kMostBehind = 1'000'000;
-  const pc::Nanos real = RealNow();
-  if (real - now_ > kMostBehind) now_ = real;
-  return now_;
-}
-
-void PacedClock::CatchUp() const {
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(now_ / 1'000'000'000);
-  until.tv_nsec = static_cast<long>(now_ % 1'000'000'000);
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
-
 std::optional<std::string> TerminalBackend::Unusable() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     return "standard input and output must be a terminal; start vcraft-colors in a terminal window";
@@ -198,16 +94,6 @@ std::optional<std::string> TerminalBackend::Unusable() {
 }
 
 namespace {
-
-// Why a file could not be had: with a small ulimit -n, the limit too.
-std::string OpenFailure(int error) {
-  std::string why = std::strerror(error);
-  rlimit limit{};
-  if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    why += "; ulimit -n is " + std::to_string(limit.rlim_cur);
-  }
-  return why;
-}
 
 // Set when no descriptor is free, for the curses calls that do not say why
 // they failed: a description that could not be read is not one that is missing.
@@ -289,7 +175,7 @@ bool IsRxvt() {
 
 TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE* out)
     : in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
-  if (g_signals.live) throw std::logic_error("one terminal at a time");
+  if (terminal_signals::Live()) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -297,11 +183,8 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
   // Curses changes the terminal in several steps. Until the handlers stand
   // and the way back is known, the signals they take wait, so that none finds
   // the terminal half set up; once unblocked, they act as at any other time.
-  sigset_t blocked, before;
-  sigemptyset(&blocked);
-  for (int signal : kEndSignals) sigaddset(&blocked, signal);
-  for (int signal : kFatalSignals) sigaddset(&blocked, signal);
-  sigaddset(&blocked, SIGWINCH);
+  const sigset_t blocked = terminal_signals::Taken();
+  sigset_t before;
   ::sigprocmask(SIG_BLOCK, &blocked, &before);
   try {
     SetUp(terminal_palette);
@@ -314,23 +197,9 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
 }
 
 void TerminalBackend::SetUp(bool terminal_palette) {
-  g_signals = SignalState{};
-  g_signals.in_fd = in_fd_;
-  g_signals.out_fd = out_fd_;
-  g_signals.have_termios = ::tcgetattr(in_fd_, &g_signals.saved_termios) == 0;
-  g_signals.live = true;
-  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw std::runtime_error("a pipe for signals could not be made (" + OpenFailure(errno) + ")");
-  }
   // Before curses starts: it puts in handlers of its own (which end with
   // status 1) only where it finds none.
-  stack_t stack{};
-  stack.ss_sp = g_signal_stack;
-  stack.ss_size = sizeof g_signal_stack;
-  ::sigaltstack(&stack, nullptr);
-  for (int signal : kEndSignals) Handle(signal, OnEndSignal);
-  Handle(SIGWINCH, OnResize);
-  for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
+  terminal_signals::Install(in_fd_, out_fd_);
   int rows = 0, columns = 0;
   CappedSize(out_fd_, rows, columns);
   ::setenv("LINES", std::to_string(rows).c_str(), 1);
@@ -340,9 +209,7 @@ void TerminalBackend::SetUp(bool terminal_palette) {
     throw std::runtime_error(CannotSetUp(out_fd_, std::string("TERM=") + (name != nullptr ? name : "")));
   }
   curses_ = true;
-  AppendCapability("sgr0");
-  AppendCapability("cnorm");
-  AppendCapability("rmcup");
+  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) terminal_signals::AppendRestore(Capability(restore));
   cbreak();
   noecho();
   nonl();
@@ -364,19 +231,12 @@ void TerminalBackend::SetUp(bool terminal_palette) {
 }
 
 void TerminalBackend::HandBack() {
-  for (int signal : kEndSignals) Handle(signal, SIG_DFL);
-  for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
-  Handle(SIGWINCH, SIG_DFL);
+  terminal_signals::RemoveHandlers();
   if (curses_) {
     curs_set(1);
     endwin();
   }
-  RestoreTerminal();
-  for (int& fd : g_signals.wake_pipe) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  g_signals.live = false;
+  terminal_signals::RestoreAndClose();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -408,7 +268,7 @@ void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The terminal has gone away.
-      if (g_signals.end_signal == 0) g_signals.end_signal = SIGHUP;
+      terminal_signals::NoteEnd(SIGHUP);
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
@@ -418,14 +278,14 @@ void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
 }
 
 void TerminalBackend::Poll(std::vector<pc::Event>& out) {
-  // Called at every check point: the wake-up pipe is drained only before a
-  // blocking wait, a resize is taken here.
-  if (g_signals.resized) {
+  // Called at every check point: a new size is taken at once, and the
+  // wake-up pipe drained with it.
+  if (terminal_signals::Resized()) {
     TakeWakeups();
-    out.push_back({pc::Event::Kind::Resize, {}, 0});
+    out.push_back(pc::Event::Resized());
   }
-  if (g_signals.end_signal != 0 && !end_told_) {
-    out.push_back(pc::Event::EndBy(g_signals.end_signal));
+  if (terminal_signals::EndSignal() != 0 && !end_told_) {
+    out.push_back(pc::Event::EndBy(terminal_signals::EndSignal()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
@@ -442,9 +302,7 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // not the session leader may get no SIGHUP for it.
   if (too_small_) {
     pollfd fd{in_fd_, 0, 0};
-    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && g_signals.end_signal == 0) {
-      g_signals.end_signal = SIGHUP;
-    }
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::NoteEnd(SIGHUP);
     return;
   }
   keys_.clear();
@@ -453,11 +311,8 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
 }
 
 void TerminalBackend::TakeWakeups() {
-  char drain[64];
-  while (::read(g_signals.wake_pipe[0], drain, sizeof drain) > 0) {
-  }
-  if (g_signals.resized) {
-    g_signals.resized = 0;
+  terminal_signals::DrainWakeups();
+  if (terminal_signals::TakeResize()) {
     int rows = 0, columns = 0;
     CappedSize(out_fd_, rows, columns);
     resize_term(rows, columns);
@@ -468,10 +323,10 @@ void TerminalBackend::TakeWakeups() {
 
 void TerminalBackend::Wait() {
   TakeWakeups();
-  if (g_signals.end_signal != 0) return;
+  if (terminal_signals::EndSignal() != 0) return;
   // The wake-up pipe first: a signal or a resize. The terminal's input only
   // while keys may be taken, else its hangup alone.
-  pollfd fds[2] = {{g_signals.wake_pipe[0], POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
+  pollfd fds[2] = {{terminal_signals::WakeFd(), POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
   int timeout = -1;
   if (decoder_.Pending() && !too_small_) {
     const pc::Nanos left = escape_wait_ - (RealNow() - last_input_);

@@ -1,0 +1,30 @@
+#include "host/posix/paced_clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+namespace host {
+
+pc::Nanos RealNow() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<pc::Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+pc::Nanos PacedClock::Now() {
+  constexpr pc::Nanos kMostBehind = 1'000'000;
+  const pc::Nanos real = RealNow();
+  if (real - now_ > kMostBehind) now_ = real;
+  return now_;
+}
+
+void PacedClock::CatchUp() const {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(now_ / 1'000'000'000);
+  until.tv_nsec = static_cast<long>(now_ % 1'000'000'000);
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace host

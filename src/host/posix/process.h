@@ -1,0 +1,35 @@
+#pragma once
+// The process's own dealings with the system: the standard streams and
+// signals it starts with, and its end by a signal.
+
+#include <string>
+
+namespace host {
+
+// A standard stream closed at the start is held by /dev/null, opened for
+// reading only: no file the program opens takes its number (so no message
+// can land in VCRAFT.CFG), and writing to it still fails as before.
+void HoldStandardStreams();
+
+// A file-size limit (ulimit -f) makes a write fail with an error instead of
+// killing the program, perhaps with the terminal still raw.
+void IgnoreFileSizeLimit();
+
+// Requests to end (SIGINT, SIGTERM, SIGHUP) wait from now on until the
+// process ends by itself: for a save that must not be cut short.
+void HoldEndSignals();
+
+// "; ulimit -n is N" when `error` says that no descriptor was free, so that
+// a small limit is named; else nothing.
+std::string DescriptorLimitNote(int error);
+
+// Why a file or a pipe could not be had: the system's words, and the limit
+// where it is the cause.
+std::string OpenFailure(int error);
+
+// Ends the process by `signal` with its default action, so that the parent
+// sees how it ended. Async-signal-safe. Returns only for a signal whose
+// default does not end the process.
+void EndBySignal(int signal);
+
+}  // namespace host

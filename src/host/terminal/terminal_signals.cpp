@@ -1,0 +1,164 @@
+#include "host/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/posix/process.h"
+
+namespace host::terminal_signals {
+
+namespace {
+
+// Everything the handlers touch, in one place, filled in before any handler
+// can run.
+struct SignalState {
+  int wake_pipe[2] = {-1, -1};
+  volatile sig_atomic_t end_signal = 0;
+  volatile sig_atomic_t resized = 0;
+  struct termios saved_termios {};
+  bool have_termios = false;
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  // The prepared restore (sgr0, cnorm and rmcup), written as it is.
+  char restore[256] = {};
+  std::size_t restore_length = 0;
+  bool live = false;
+};
+SignalState g_signals;
+
+// Asked to end: taken at the next check point, like F3.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every other signal whose default action ends the process: the terminal is
+// handed back first, then the signal does what it would have done.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,  SIGQUIT, SIGPIPE, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGSYS};
+
+alignas(16) char g_signal_stack[64 * 1024];
+
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signals.wake_pipe[1], &byte, 1);
+}
+
+void OnEndSignal(int signal) {
+  const int saved = errno;
+  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  g_signals.resized = 1;
+  Wake();
+  errno = saved;
+}
+
+// Async-signal-safe: the modes, the main screen and a visible cursor.
+void RestoreTerminal() {
+  if (g_signals.restore_length > 0) {
+    [[maybe_unused]] ssize_t n = ::write(g_signals.out_fd, g_signals.restore, g_signals.restore_length);
+  }
+  if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
+}
+
+// Runs with every signal blocked: hand the terminal back, then end as the
+// signal says.
+void OnFatalSignal(int signal) {
+  const int saved = errno;
+  RestoreTerminal();
+  EndBySignal(signal);
+  errno = saved;  // a signal whose default is to stop, not end, comes back here
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // A handler runs with every signal blocked, so that none comes between
+  // resetting a handler and restoring the terminal; on its own stack.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | (handler == OnEndSignal || handler == OnResize ? SA_RESTART : 0);
+  ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+sigset_t Taken() {
+  sigset_t taken;
+  sigemptyset(&taken);
+  for (int signal : kEndSignals) sigaddset(&taken, signal);
+  for (int signal : kFatalSignals) sigaddset(&taken, signal);
+  sigaddset(&taken, SIGWINCH);
+  return taken;
+}
+
+bool Live() { return g_signals.live; }
+
+void Install(int in_fd, int out_fd) {
+  g_signals = SignalState{};
+  g_signals.in_fd = in_fd;
+  g_signals.out_fd = out_fd;
+  g_signals.have_termios = ::tcgetattr(in_fd, &g_signals.saved_termios) == 0;
+  g_signals.live = true;
+  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    throw std::runtime_error("a pipe for signals could not be made (" + OpenFailure(error) + ")");
+  }
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  ::sigaltstack(&stack, nullptr);
+  for (int signal : kEndSignals) Handle(signal, OnEndSignal);
+  Handle(SIGWINCH, OnResize);
+  for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
+}
+
+void AppendRestore(std::string_view control) {
+  if (g_signals.restore_length + control.size() >= sizeof g_signals.restore) return;
+  std::memcpy(g_signals.restore + g_signals.restore_length, control.data(), control.size());
+  g_signals.restore_length += control.size();
+}
+
+void RemoveHandlers() {
+  for (int signal : kEndSignals) Handle(signal, SIG_DFL);
+  for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
+  Handle(SIGWINCH, SIG_DFL);
+}
+
+void RestoreAndClose() {
+  RestoreTerminal();
+  for (int& fd : g_signals.wake_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_signals.live = false;
+}
+
+int WakeFd() { return g_signals.wake_pipe[0]; }
+
+void DrainWakeups() {
+  char drain[64];
+  while (::read(g_signals.wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+int EndSignal() { return g_signals.end_signal; }
+
+void NoteEnd(int signal) {
+  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
+}
+
+bool Resized() { return g_signals.resized != 0; }
+
+bool TakeResize() {
+  if (g_signals.resized == 0) return false;
+  g_signals.resized = 0;
+  return true;
+}
+
+}  // namespace host::terminal_signals

@@ -1,0 +1,41 @@
+#pragma once
+// The signals of a live terminal. Requests to end (SIGINT, SIGTERM, SIGHUP)
+// and a new size (SIGWINCH) are noted and wake a blocking wait through a
+// pipe. Every other signal whose default ends the process first hands the
+// terminal back, with async-signal-safe calls only, then ends it as it would
+// have. One terminal at a time: the handlers share one state.
+
+#include <signal.h>
+
+#include <string_view>
+
+namespace host::terminal_signals {
+
+// Every signal the handlers take: blocked while they are put in.
+sigset_t Taken();
+// A terminal has the handlers.
+bool Live();
+
+// Notes the modes of the terminal on `in_fd`, makes the wake-up pipe and puts
+// in the handlers, on a stack of their own so that a stack overflow can still
+// restore the terminal. std::runtime_error when there is no pipe.
+void Install(int in_fd, int out_fd);
+// Adds to what a fatal signal writes to `out_fd` before the modes are put back.
+void AppendRestore(std::string_view control);
+// The default actions again.
+void RemoveHandlers();
+// The prepared restore written, the modes put back, the pipe closed.
+void RestoreAndClose();
+
+// The read end of the wake-up pipe, readable once a noted signal has come.
+int WakeFd();
+void DrainWakeups();
+// 0, or the first signal that asked to end.
+int EndSignal();
+// The terminal has gone: an end as if by `signal`, unless one came first.
+void NoteEnd(int signal);
+// A new size came since the last TakeResize.
+bool Resized();
+bool TakeResize();
+
+}  // namespace host::terminal_signals
