@@ -24,7 +24,7 @@ namespace {
 struct Bench {
   testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  pc::Machine machine{backend, files};
+  pc::Machine machine{backend};
 };
 
 void StartConsoleAndTables(shell::Program& program) {
@@ -34,7 +34,7 @@ void StartConsoleAndTables(shell::Program& program) {
 
 void BM_RepaintPass(benchmark::State& state) {
   Bench b;
-  shell::Program program(b.machine);
+  shell::Program program(b.machine, b.files);
   StartConsoleAndTables(program);
   program.Scheme() = {7, 1, 15, 1, 14, 1};
   for (auto _ : state) program.RepaintPreview();
@@ -55,7 +55,7 @@ void BM_OpenChartWindowEmulatedTime(benchmark::State& state) {
   double emulated = 0;
   for (auto _ : state) {
     Bench b;
-    shell::Program program(b.machine);
+    shell::Program program(b.machine, b.files);
     StartConsoleAndTables(program);
     const auto start = b.backend.Fake().Now();
     program.ShowColorChart();

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using Code = Key::Code;
   testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  pc::Machine machine(backend, files);
-  console::Console con(machine);
+  pc::Machine machine(backend);
+  console::Console con(machine, files);
   con.Start();
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = data[i];

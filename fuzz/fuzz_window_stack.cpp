@@ -35,8 +35,8 @@ struct Reader {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   testing_support::HeadlessBackend backend;
   testing_support::NoFiles files;
-  pc::Machine machine(backend, files);
-  console::Console con(machine);
+  pc::Machine machine(backend);
+  console::Console con(machine, files);
   con.Start();
   windows::WindowStack stack(machine, con);
   stack.SetUp();

@@ -64,8 +64,8 @@ int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
     }
   }
   host::OffscreenBackend offscreen;
-  pc::Machine machine(offscreen, files);
-  shell::Program program(machine);
+  pc::Machine machine(offscreen);
+  shell::Program program(machine, files);
   if (scheme) {
     // A request to end waits for the save, which then ends as F10 does.
     host::HoldEndSignals();
@@ -85,9 +85,9 @@ int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signa
   shell::Outcome outcome;
   try {
     host::TerminalBackend terminal(line.terminal_palette);
-    pc::Machine machine(terminal, files);
-    if (!terminal.HasColors()) machine.SetVideoMode({7, 80});
-    shell::Program program(machine);
+    pc::Machine machine(terminal);
+    if (!terminal.HasColors()) machine.SetVideoMode(pc::kMonochromeText);
+    shell::Program program(machine, files);
     outcome = program.Run();
   } catch (const std::exception& error) {
     // The message may hold TERM's value, which anyone can set.

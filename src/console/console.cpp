@@ -197,6 +197,7 @@ void Console::CheckSignal() const {
 void Console::CheckPoint(int location) {
   location_ = location;
   machine_.CheckPoint(location);
+  machine_.ShowDueFrame();
   TakeKeys();
   CheckSignal();
   for (Trap& trap : traps_) {
@@ -223,6 +224,7 @@ pc::Key Console::NextKey() {
       buffer_.pop_front();
       return key;
     }
+    machine_.ShowFrame();
     machine_.WaitForEvent();
   }
 }
@@ -316,7 +318,7 @@ void Console::RestoreAroundLastLine(const ScreenCells& before) {
 void Console::FailFile(const pc::FileStatus& status, const std::string& name, bool saving) const {
   using pc::FileStep;
   const std::string file = Printable(name);
-  const std::string folder = Printable(machine_.Files().Folder());
+  const std::string folder = Printable(files_.Folder());
   const std::string refused = saving ? "was not saved" : "was not read";
   switch (status.step) {
     case FileStep::NotRegular:
@@ -362,13 +364,13 @@ void Console::FailFile(const pc::FileStatus& status, const std::string& name, bo
 }
 
 void Console::OpenInput(std::string_view name) {
-  const auto found = machine_.Files().Find(name);
+  const auto found = files_.Find(name);
   if (!found) {
     Fail(kFileNotFound,
-         std::string(name) + " was not found in the folder " + Printable(machine_.Files().Folder()));
+         std::string(name) + " was not found in the folder " + Printable(files_.Folder()));
   }
   std::unique_ptr<pc::InputFile> file;
-  if (const pc::FileStatus status = machine_.Files().Open(*found, file); !status) {
+  if (const pc::FileStatus status = files_.Open(*found, file); !status) {
     FailFile(status, *found, false);
   }
   file_name_ = *found;
@@ -386,7 +388,7 @@ void Console::OpenOutput(std::string_view name) {
   // A new file takes the upper-case name, as the PC stored every name.
   std::string upper(name);
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  const auto found = machine_.Files().Find(name);
+  const auto found = files_.Find(name);
   file_name_ = found.value_or(upper);
   output_replaces_ = found.has_value();
   input_.reset();
@@ -434,7 +436,7 @@ void Console::CloseAll() {
   try {
     const std::string text = output_->Text();
     output_.reset();
-    status = machine_.Files().Replace(file_name_, text);
+    status = files_.Replace(file_name_, text);
   } catch (const std::bad_alloc&) {
     output_.reset();
     status = {ENOMEM, pc::FileStep::None};
@@ -443,7 +445,7 @@ void Console::CloseAll() {
   if (!status) FailFile(status, file_name_, true);
   saved_ = true;
   if (status.warning != 0) {
-    warning_ = Printable(file_name_) + " was saved, but the folder " + Printable(machine_.Files().Folder()) +
+    warning_ = Printable(file_name_) + " was saved, but the folder " + Printable(files_.Folder()) +
                " could not be synced to disk (" + std::strerror(status.warning) + ")";
   }
 }
@@ -467,7 +469,7 @@ std::string Console::ShowErrorReport(const RuntimeError& error) {
   const std::string text =
       "Error " + std::to_string(error.code) + "  at pgm-ctr: " + std::to_string(error.location) + " ";
   Print(text);
-  machine_.RefreshNow();
+  machine_.ShowFrame();
   return text;
 }
 

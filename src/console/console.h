@@ -14,6 +14,7 @@
 
 #include "console/errors.h"
 #include "console/sequential_file.h"
+#include "pc/file_system.h"
 #include "pc/key.h"
 #include "pc/machine.h"
 
@@ -29,7 +30,8 @@ inline constexpr std::size_t kMaxInputLine = 255;
 
 class Console {
  public:
-  explicit Console(pc::Machine& machine) : machine_(machine) {}
+  // File number 1 is a file of `files`.
+  Console(pc::Machine& machine, pc::FileSystem& files) : machine_(machine), files_(files) {}
 
   // 25 x 80 screen, colours 7 on 0, cursor at the top left, no key trapped.
   void Start();
@@ -124,6 +126,7 @@ class Console {
   [[noreturn]] void FailInput() const;
 
   pc::Machine& machine_;
+  pc::FileSystem& files_;
   int row_ = 1;
   int column_ = 1;  // 81: the next character goes to the next row
   std::uint8_t attribute_ = 7;

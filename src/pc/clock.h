@@ -14,6 +14,9 @@ class Clock {
   // clock lets time pass by itself; an emulated one jumps there, so that
   // nothing spins.
   virtual void PollPause(Nanos next_change) = 0;
+  // Blocks until real time has reached the clock's time, where the clock
+  // keeps pace with it; one of the PC's time alone has nothing to wait for.
+  virtual void CatchUp() {}
 };
 
 // The PC's time, kept by the program itself: it moves only when a poll of a

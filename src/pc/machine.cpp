@@ -22,25 +22,18 @@ std::uint8_t Machine::ReadPort(std::uint16_t port) {
     now = clock.Now();
   }
   last_poll_ = now;
-  const bool bit = timing.RetraceBit(now);
-  // The display scans memory at its own pace, also while a routine draws.
-  RefreshIfDue();
-  return static_cast<std::uint8_t>(0xF0 | (bit ? 1 : 0));
+  return static_cast<std::uint8_t>(0xF0 | (timing.RetraceBit(now) ? 1 : 0));
 }
 
 void Machine::PollEvents(std::vector<Event>& out) {
   if (interrupts_enabled_) backend_.Poll(out);
 }
 
-void Machine::WaitForEvent() {
-  RefreshNow();
-  backend_.Wait();
-}
+void Machine::WaitForEvent() { backend_.Wait(); }
 
 void Machine::CheckPoint(int location) {
   ++check_points_;
   if (observer_ != nullptr) observer_->OnCheckPoint(check_points_, location);
-  RefreshIfDue();
 }
 
 void Machine::SetCursor(int row, int column, bool visible) {
@@ -52,20 +45,23 @@ void Machine::SetCursor(int row, int column, bool visible) {
   }
 }
 
-void Machine::RefreshIfDue() {
+void Machine::ShowDueFrame() {
   // Nothing new to show needs no look at the clock: a long file read has a
   // check point every record.
   if (ChangeCount() == shown_changes_) return;
-  if (GetClock().Now() - last_shown_ >= Timing().Frame()) RefreshNow();
+  if (GetClock().Now() - last_shown_ >= Timing().Frame()) ShowFrame();
 }
 
-void Machine::RefreshNow() {
+void Machine::ShowFrame() {
   last_shown_ = GetClock().Now();
   if (ChangeCount() == shown_changes_) return;
   shown_changes_ = ChangeCount();
+  // The only place where emulated time meets real time: a frame is shown no
+  // sooner than the PC would have shown it.
+  GetClock().CatchUp();
   ScreenImage image;
   image.cells = ActiveSegment().Data();
-  image.monochrome = mode_.mode == 7;
+  image.monochrome = mode_.Monochrome();
   image.cursor_row = cursor_row_;
   image.cursor_column = cursor_column_;
   image.cursor_visible = cursor_visible_;

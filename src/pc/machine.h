@@ -1,8 +1,7 @@
 #pragma once
 // The emulated PC as the program sees it: two video segments, the BIOS mode
-// query, the CRT status ports, the interrupt flag, the keyboard, the display
-// and the folder with the configuration file. Everything above this layer
-// reaches the machine only through here.
+// query, the CRT status ports, the interrupt flag, the keyboard and the
+// display. Everything above this layer reaches the machine only through here.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 
 #include "pc/backend.h"
 #include "pc/crt_timing.h"
-#include "pc/file_system.h"
 #include "pc/key.h"
 #include "pc/video_segment.h"
 
@@ -25,7 +23,11 @@ inline constexpr std::uint16_t kMonoStatusPort = 0x3BA;
 struct VideoMode {
   std::uint8_t mode = 3;
   std::uint8_t columns = 80;
+
+  // Mode 7 is the monochrome adapter's; every other mode is the colour one's.
+  bool Monochrome() const { return mode == 7; }
 };
+inline constexpr VideoMode kMonochromeText{7, 80};
 
 // Told at every check point, with the running count of them and the
 // statement that follows: the tests' scripts keep time by it.
@@ -39,8 +41,7 @@ class Machine {
  public:
   // The first frame is shown once the program waits or a frame has passed, so
   // that it is a whole one.
-  Machine(Backend& backend, FileSystem& files)
-      : backend_(backend), files_(files), last_shown_(backend.GetClock().Now()) {}
+  explicit Machine(Backend& backend) : backend_(backend), last_shown_(backend.GetClock().Now()) {}
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -55,9 +56,11 @@ class Machine {
   // 0xB000 is the monochrome adapter's memory; any other value the colour one's.
   VideoSegment& Segment(std::uint16_t segment) { return segment == kMonoSegment ? mono_ : color_; }
   // The segment the current mode shows.
-  VideoSegment& ActiveSegment() { return Segment(mode_.mode == 7 ? kMonoSegment : kColorSegment); }
+  VideoSegment& ActiveSegment() { return Segment(mode_.Monochrome() ? kMonoSegment : kColorSegment); }
 
-  // Input port read. The CRT status registers follow the clock; other ports read 0xFF.
+  // Input port read. The CRT status registers follow the emulated clock, and
+  // a poll that would spin moves it on to the bit's next change; other ports
+  // read 0xFF. Nothing is shown here: that is the display step's.
   std::uint8_t ReadPort(std::uint16_t port);
 
   void DisableInterrupts() { interrupts_enabled_ = false; }
@@ -66,8 +69,10 @@ class Machine {
 
   // What has happened; nothing while interrupts are off.
   void PollEvents(std::vector<Event>& out);
-  // Shows the screen, then blocks until something may have happened.
+  // Blocks until something may have happened. The screen is shown first
+  // (ShowFrame), or the wait shows an old one.
   void WaitForEvent();
+  // Counts the check point and tells the observer.
   void CheckPoint(int location);
   void Observe(CheckPointObserver* observer) { observer_ = observer; }
 
@@ -76,19 +81,24 @@ class Machine {
   int CursorRow() const { return cursor_row_; }
   int CursorColumn() const { return cursor_column_; }
   bool CursorVisible() const { return cursor_visible_; }
-  // Shows the screen if a display frame has passed since it was last shown.
-  void RefreshIfDue();
-  void RefreshNow();
+  // The display step. The display scans the active page at the adapter's
+  // frame rate, on the emulated clock, also while a routine draws: this
+  // shows it if a frame has passed since it was last shown and anything in
+  // it changed. Called between statements and at each read of the status
+  // port, the moments at which the PC's display would have caught up.
+  void ShowDueFrame();
+  // Shows the active page now, if anything in it changed: before a wait, and
+  // at the end.
+  void ShowFrame();
   // Grows whenever a byte of video memory changes.
   std::uint64_t VideoChangeCount() const { return color_.Changes() + mono_.Changes(); }
   // Grows whenever a cell or the cursor changes.
   std::uint64_t ChangeCount() const { return VideoChangeCount() + cursor_changes_; }
 
-  FileSystem& Files() { return files_; }
   Clock& GetClock() { return backend_.GetClock(); }
 
  private:
-  const CrtTiming& Timing() const { return mode_.mode == 7 ? kMonoCrt : kColorCrt; }
+  const CrtTiming& Timing() const { return mode_.Monochrome() ? kMonoCrt : kColorCrt; }
 
   struct Free {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
@@ -99,7 +109,6 @@ class Machine {
   static std::unique_ptr<std::uint8_t, Free> AdapterMemory();
 
   Backend& backend_;
-  FileSystem& files_;
   std::unique_ptr<std::uint8_t, Free> memory_ = AdapterMemory();
   VideoSegment color_{memory_.get()};
   VideoSegment mono_{memory_.get() + kSegmentBytes};

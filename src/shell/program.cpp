@@ -10,8 +10,8 @@ namespace shell {
 
 using console::TrapKey;
 
-Program::Program(pc::Machine& machine)
-    : machine_(machine), console_(machine), windows_(machine, console_) {}
+Program::Program(pc::Machine& machine, pc::FileSystem& files)
+    : machine_(machine), console_(machine, files), windows_(machine, console_) {}
 
 void Program::StartUp() {
   console_.CheckPoint(location::kStartConsole);
@@ -51,7 +51,10 @@ Outcome Program::Run() {
       const auto before = state();
       console_.CheckPoint(location::kRepaint);
       RepaintPreview();
-      if (state() == before) machine_.WaitForEvent();
+      if (state() == before) {
+        machine_.ShowFrame();
+        machine_.WaitForEvent();
+      }
     }
   });
 }
@@ -61,7 +64,7 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     body();
     return {};
   } catch (const console::ProgramEnd& end) {
-    machine_.RefreshNow();
+    machine_.ShowFrame();
     return Outcome{end.status, {}, {}, console_.Warning(), end.signal};
   } catch (const console::RuntimeError& error) {
     console_.AbandonFiles();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "pc/file_system.h"
 #include "pc/machine.h"
 #include "shell/color_scheme.h"
 #include "windows/window_stack.h"
@@ -24,7 +25,8 @@ struct Outcome {
 
 class Program {
  public:
-  explicit Program(pc::Machine& machine);
+  // The configuration file is in `files`.
+  Program(pc::Machine& machine, pc::FileSystem& files);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

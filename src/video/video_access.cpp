@@ -4,7 +4,7 @@ namespace video {
 
 Adapter ChooseAdapter(pc::Machine& machine) {
   const pc::VideoMode mode = machine.BiosVideoMode();
-  if (Monochrome(mode)) return {machine.Segment(pc::kMonoSegment), pc::kMonoStatusPort, mode.columns};
+  if (mode.Monochrome()) return {machine.Segment(pc::kMonoSegment), pc::kMonoStatusPort, mode.columns};
   return {machine.Segment(pc::kColorSegment), pc::kColorStatusPort, mode.columns};
 }
 

@@ -21,9 +21,6 @@ struct Adapter {
   int columns;
 };
 
-// Video mode 7 is the monochrome adapter's; every other mode the colour one's.
-inline bool Monochrome(const pc::VideoMode& mode) { return mode.mode == 7; }
-
 Adapter ChooseAdapter(pc::Machine& machine);
 
 // Byte offset of the character of (row, column), wrapped to 16 bits.
@@ -32,10 +29,17 @@ inline std::uint16_t CellAddress(int row, int column, int columns) {
 }
 
 // Bit 0 clear, then set: the access that follows starts a fresh retrace.
+// The display goes on scanning memory meanwhile: after each read of the
+// port, a frame that has fallen due is shown.
 inline void WaitForRetrace(pc::Machine& machine, std::uint16_t port) {
-  while ((machine.ReadPort(port) & 1) != 0) {
+  const auto retrace = [&machine, port] {
+    const bool bit = (machine.ReadPort(port) & 1) != 0;
+    machine.ShowDueFrame();
+    return bit;
+  };
+  while (retrace()) {
   }
-  while ((machine.ReadPort(port) & 1) == 0) {
+  while (!retrace()) {
   }
 }
 

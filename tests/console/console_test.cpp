@@ -15,7 +15,7 @@ using pc::Key;
 using Code = Key::Code;
 
 struct ConsoleTest : ::testing::Test, testing_support::TestMachine {
-  Console console{machine};
+  Console console{machine, files};
   void SetUp() override { console.Start(); }
 
   int ErrorOf(auto&& step) {
@@ -130,7 +130,7 @@ TEST_F(ConsoleTest, LineInputEditsEchoesAndScans) {
   };
   for (const Case& c : cases) {
     testing_support::TestMachine m;
-    Console con(m.machine);
+    Console con(m.machine, m.files);
     con.Start();
     con.Cls();
     for (Key key : c.keys) m.backend.KeyWhenWaiting(key);

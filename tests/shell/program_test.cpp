@@ -492,8 +492,8 @@ TEST(Program, NamesInErrorSentencesCannotDriveTheTerminal) {
   ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
   testing_support::HeadlessBackend backend;
   host::PosixFileSystem files(odd);
-  pc::Machine machine(backend, files);
-  Program program(machine);
+  pc::Machine machine(backend);
+  Program program(machine, files);
   const Outcome outcome = program.Run();
   EXPECT_EQ(outcome.status, 53);
   EXPECT_NE(outcome.sentence.find("cv\\e]2;owned??"), std::string::npos) << outcome.sentence;

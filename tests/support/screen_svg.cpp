@@ -5,7 +5,6 @@
 #include "host/terminal/cell_style.h"
 #include "host/terminal/cp437.h"
 #include "support/utf8.h"
-#include "video/video_access.h"
 
 namespace testing_support {
 
@@ -53,7 +52,7 @@ void AppendEscaped(std::string& out, char32_t glyph) {
 }  // namespace
 
 std::string ScreenSvg(TestMachine& machine) {
-  const bool monochrome = video::Monochrome(machine.machine.BiosVideoMode());
+  const bool monochrome = machine.machine.BiosVideoMode().Monochrome();
   const int width = pc::kScreenColumns * kCellWidth, height = pc::kScreenRows * kCellHeight;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
                     std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
@@ -124,7 +123,7 @@ std::vector<Picture> ReadmePictures() {
   }
   {
     ProgramRun run("0,15,15,0,15,0\r\n");
-    run.machine.SetVideoMode({7, 80});
+    run.machine.SetVideoMode(pc::kMonochromeText);
     run.Run();
     pictures.push_back({"monochrome.svg", ScreenSvg(run)});
   }

@@ -84,7 +84,7 @@ struct TestMachine {
   TempFolder folder;
   testing_support::HeadlessBackend backend;
   FaultyFileSystem files{folder.Path()};
-  pc::Machine machine{backend, files};
+  pc::Machine machine{backend};
 
   TestMachine() { machine.Observe(&backend); }
 
@@ -102,7 +102,7 @@ struct TestMachine {
 // The program on a test machine; Run() returns when it ends or when it waits
 // for a key that the script does not have.
 struct ProgramRun : TestMachine {
-  shell::Program program{machine};
+  shell::Program program{machine, files};
   std::optional<shell::Outcome> outcome;
 
   explicit ProgramRun(const std::optional<std::string>& config = std::string("7,1,15,1,14,1\r\n"));

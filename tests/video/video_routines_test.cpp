@@ -216,7 +216,7 @@ TEST_F(VideoTest, EveryAccessWaitsForAFreshRetrace) {
   EXPECT_EQ(machine.GetClock().Now(), 262 * 63'695 + 44'698);
 
   testing_support::TestMachine m;
-  m.machine.SetVideoMode({7, 80});
+  m.machine.SetVideoMode(pc::kMonochromeText);
   QPRINT(m.machine, 1, 1, "ab", 7);  // one per monochrome line, at its sync pulse
   EXPECT_EQ(m.machine.GetClock().Now(), 54'254 + 54'254 - 8'300);
 }

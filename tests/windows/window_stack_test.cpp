@@ -30,7 +30,7 @@ WindowSpec Chart(Growth growth) {
 }
 
 struct WindowTest : ::testing::Test, testing_support::TestMachine {
-  console::Console console{machine};
+  console::Console console{machine, files};
   WindowStack stack{machine, console};
 
   void SetUp() override {
@@ -155,7 +155,7 @@ TEST_F(WindowTest, TheChartWindowIsRecordedSavedDrawnAndShadowed) {
 
   // The same window in the plain numbers the operation takes.
   testing_support::TestMachine m;
-  console::Console con(m.machine);
+  console::Console con(m.machine, m.files);
   WindowStack numbered(m.machine, con);
   numbered.SetUp();
   for (int i = 0; i < 4000; ++i) m.machine.ActiveSegment().Write(static_cast<std::uint16_t>(i), before[static_cast<std::size_t>(i)]);
@@ -173,7 +173,7 @@ TEST_F(WindowTest, ExplodeOrNotTheFinishedWindowIsTheSame) {
   // Drawn at once, and two numbers that name no growth.
   for (Growth growth : {Growth::kAtOnce, Growth{2}, Growth{-1}}) {
     testing_support::TestMachine m;
-    console::Console con(m.machine);
+    console::Console con(m.machine, m.files);
     WindowStack other(m.machine, con);
     other.SetUp();
     auto& screen = m.machine.ActiveSegment();
@@ -290,7 +290,7 @@ TEST_F(WindowTest, TitlePositions) {
   };
   for (const Case& c : cases) {
     testing_support::TestMachine m;
-    console::Console con(m.machine);
+    console::Console con(m.machine, m.files);
     WindowStack s(m.machine, con);
     s.SetUp();
     s.OpenWindow(Chart(Growth::kAtOnce));

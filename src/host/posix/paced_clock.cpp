@@ -19,7 +19,7 @@ pc::Nanos PacedClock::Now() {
   return now_;
 }
 
-void PacedClock::CatchUp() const {
+void PacedClock::CatchUp() {
   timespec until{};
   until.tv_sec = static_cast<time_t>(now_ / 1'000'000'000);
   until.tv_nsec = static_cast<long>(now_ % 1'000'000'000);

@@ -7,16 +7,16 @@ namespace host {
 // The monotonic clock of the system.
 pc::Nanos RealNow();
 
-// The display's emulated time. A poll of the status port that would spin
-// jumps to the bit's next change, as the PC's time would have passed, and the
-// display waits once a frame for real time to catch up (CatchUp): drawing
-// keeps the PC's pace while the process sleeps. Emulated time never falls
-// more than a millisecond behind real time.
+// The PC's time, kept at real time's pace. A poll of the status port that
+// would spin jumps to the bit's next change, as the PC's time would have
+// passed, and the display step waits once a frame for real time to catch up:
+// drawing keeps the PC's pace while the process sleeps. Emulated time never
+// falls more than a millisecond behind real time.
 class PacedClock : public pc::EmulatedClock {
  public:
   pc::Nanos Now() override;
   // Sleeps until real time has reached emulated time.
-  void CatchUp() const;
+  void CatchUp() override;
 };
 
 }  // namespace host

@@ -394,8 +394,6 @@ void TerminalBackend::Redraw(bool everything) {
 }
 
 void TerminalBackend::Present(const pc::ScreenImage& image) {
-  // An emulated frame is shown no sooner than the PC would have shown it.
-  clock_.CatchUp();
   std::memcpy(shown_.data(), image.cells, shown_.size());
   if (image.monochrome != monochrome_) drawn_valid_ = false;
   monochrome_ = image.monochrome;
