@@ -87,8 +87,6 @@ class Console {
   // sync), or nothing.
   const std::string& Warning() const { return warning_; }
 
-  [[noreturn]] void Fail(int code, std::string sentence) const;
-
   // Where the cursor is and what is selected: the idle check compares them.
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
@@ -105,6 +103,8 @@ class Console {
     bool running = false;
   };
   static std::size_t TrapIndex(TrapKey key);
+  // A run-time error at the statement being run.
+  [[noreturn]] void Fail(int code, std::string sentence) const;
   std::optional<TrapKey> TrapFor(pc::Key key) const;
 
   void PutCell(int row, int column, std::uint8_t ch);
@@ -139,8 +139,8 @@ class Console {
   int handler_runs_ = 0;
 
   // What the last line input wrote: the cells from line_first_ up to
-  // line_end_, in LinePosition terms, with the screen scrolled line_scrolls_
-  // times meanwhile.
+  // line_end_, in LinePosition terms. scrolls_ counts every scroll;
+  // line_scroll_base_ is its count when that input began.
   int scrolls_ = 0;
   int line_scroll_base_ = 0;
   int line_first_ = 0;

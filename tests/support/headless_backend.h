@@ -1,6 +1,6 @@
 #pragma once
-// The machine of the tests: keys from a script, a fake clock, and the shown
-// screen kept for inspection.
+// The tests' backend: keys and signals from a script, a fake clock, and the
+// screens shown kept for inspection.
 
 #include <array>
 #include <cstdint>

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "host/terminal/cp437.h"
 #include "support/utf8.h"
+#include "text/utf8.h"
 
 namespace testing_support {
 
@@ -22,15 +24,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::vector<char32_t> CodePoints(const std::string& text) {
+std::vector<char32_t> CodePoints(std::string_view utf8) {
   std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-    out.push_back(c);
-    i += length;
+  for (std::size_t i = 0; i < utf8.size();) {
+    // A golden file is written by the tests; a byte that is not UTF-8 stands
+    // for a glyph no cell has.
+    const text::Utf8Char decoded = text::DecodeUtf8(utf8.substr(i));
+    const bool valid = decoded.kind == text::Utf8Char::Kind::Character;
+    out.push_back(valid ? decoded.code : U'\uFFFD');
+    i += valid ? decoded.length : 1;
   }
   return out;
 }

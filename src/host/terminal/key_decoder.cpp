@@ -1,6 +1,7 @@
 #include "host/terminal/key_decoder.h"
 
 #include "host/terminal/cp437.h"
+#include "text/utf8.h"
 
 namespace host {
 
@@ -24,14 +25,6 @@ std::optional<pc::Key> CommonFinal(char final) {
     default:
       return std::nullopt;
   }
-}
-
-// Length of the UTF-8 sequence led by `lead`, 0 for a byte that leads none.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
 }
 
 }  // namespace
@@ -62,18 +55,13 @@ KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
   if (byte == '\r' || byte == '\n') return {1, pc::Key::Of(Code::Enter)};
   if (byte == 0x08 || byte == 0x7F) return {1, pc::Key::Of(Code::Backspace)};
   if (byte >= 0x20 && byte < 0x7F) return {1, pc::Key::Character(byte)};
-  const std::size_t length = Utf8Length(byte);
-  if (length == 0) return {1, std::nullopt};  // another control byte, or not UTF-8
-  char32_t c = byte & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return {0, std::nullopt};
-    const auto next = static_cast<unsigned char>(s[i]);
-    if ((next & 0xC0) != 0x80) return {1, std::nullopt};  // invalid: drop the lead
-    c = (c << 6) | (next & 0x3F);
-  }
-  const auto code = Cp437Code(c);
-  if (code && *code >= 0x80) return {length, pc::Key::Character(*code)};
-  return {length, std::nullopt};
+  if (byte < 0x80) return {1, std::nullopt};  // another control byte
+  const text::Utf8Char decoded = text::DecodeUtf8(s);
+  if (decoded.kind == text::Utf8Char::Kind::Incomplete) return {0, std::nullopt};
+  if (decoded.kind == text::Utf8Char::Kind::Invalid) return {1, std::nullopt};  // drop the lead
+  const auto code = Cp437Code(decoded.code);
+  if (code && *code >= 0x80) return {decoded.length, pc::Key::Character(*code)};
+  return {decoded.length, std::nullopt};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeSs3(std::string_view s, std::size_t start) {
