@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
