@@ -15,8 +15,8 @@ std::uint8_t Machine::ReadPort(std::uint16_t port) {
   const CrtTiming& timing = port == kMonoStatusPort ? kMonoCrt : kColorCrt;
   Clock& clock = GetClock();
   Nanos now = clock.Now();
-  // A second poll at the same instant is a spin: on a fake clock, time then
-  // moves on to the next change of the bit.
+  // A second poll at the same instant is a spin: emulated time then moves on
+  // to the next change of the bit.
   if (now == last_poll_) {
     clock.PollPause(timing.NextChange(now));
     now = clock.Now();

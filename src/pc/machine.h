@@ -81,6 +81,7 @@ class Machine {
   int CursorRow() const { return cursor_row_; }
   int CursorColumn() const { return cursor_column_; }
   bool CursorVisible() const { return cursor_visible_; }
+
   // The display step. The display scans the active page at the adapter's
   // frame rate, on the emulated clock, also while a routine draws: this
   // shows it if a frame has passed since it was last shown and anything in
@@ -90,6 +91,7 @@ class Machine {
   // Shows the active page now, if anything in it changed: before a wait, and
   // at the end.
   void ShowFrame();
+
   // Grows whenever a byte of video memory changes.
   std::uint64_t VideoChangeCount() const { return color_.Changes() + mono_.Changes(); }
   // Grows whenever a cell or the cursor changes.

@@ -119,7 +119,7 @@ void Install(int in_fd, int out_fd) {
 }
 
 void AppendRestore(std::string_view control) {
-  if (g_signals.restore_length + control.size() >= sizeof g_signals.restore) return;
+  if (control.empty() || g_signals.restore_length + control.size() >= sizeof g_signals.restore) return;
   std::memcpy(g_signals.restore + g_signals.restore_length, control.data(), control.size());
   g_signals.restore_length += control.size();
 }
