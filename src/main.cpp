@@ -2,14 +2,11 @@
 // all for --show and --set), runs the program, and maps how it ended to an
 // exit status once the terminal is restored.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "console/errors.h"
@@ -18,6 +15,7 @@
 #include "host/posix/posix_file_system.h"
 #include "host/posix/process.h"
 #include "host/terminal/terminal_backend.h"
+#include "pc/file_system.h"
 #include "pc/machine.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -30,12 +28,11 @@ constexpr int kCannotStart = 2;
 // What the program prints must arrive: a write that fails is said on stderr
 // and ends with the error a full disk or another device would give.
 int PrintOut(const std::string& text) {
-  int error = 0;
-  if (std::fputs(text.c_str(), stdout) < 0) error = errno;
-  if (std::fflush(stdout) != 0 && error == 0) error = errno;
-  if (error == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "vcraft-colors: standard output could not be written (%s)\n", std::strerror(error));
-  return error == ENOSPC || error == EDQUOT || error == EFBIG ? console::kDiskFull : console::kDeviceIoError;
+  const pc::FileStatus written = host::WriteStandardOutput(text);
+  if (written) return 0;
+  std::fprintf(stderr, "vcraft-colors: standard output could not be written (%s)\n", written.reason.c_str());
+  const bool full = written.error == pc::FileError::Full || written.error == pc::FileError::TooLarge;
+  return full ? console::kDiskFull : console::kDeviceIoError;
 }
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
@@ -121,10 +118,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::PosixFileSystem> files;
   try {
     files = std::make_unique<host::PosixFileSystem>(line.folder);
-  } catch (const std::system_error& error) {
-    const std::string why = error.what() + host::DescriptorLimitNote(error.code().value());
-    std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(why).c_str());
-    return kCannotStart;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(error.what()).c_str());
     return kCannotStart;

@@ -1,8 +1,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -20,25 +18,29 @@ std::uint16_t CellOffset(int row, int column) {
   return static_cast<std::uint16_t>(((row - 1) * kColumns + (column - 1)) * 2);
 }
 
-int ErrorNumberFor(int err) {
-  switch (err) {
-    case ENOENT:
+int ErrorNumberFor(pc::FileError error) {
+  using pc::FileError;
+  switch (error) {
+    case FileError::NotFound:
       return kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    case FileError::Denied:
+    case FileError::ReadOnly:
+    case FileError::Locked:
+    case FileError::ForeignLink:
       return kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case FileError::Full:
+    case FileError::TooLarge:
       return kDiskFull;
-    case EIO:
+    case FileError::Device:
       return kDeviceIoError;
-    case ENOMEM:
+    case FileError::OutOfMemory:
       return kOutOfMemory;
-    default:
-      return kPathFileAccessError;
+    case FileError::None:
+    case FileError::NotRegular:
+    case FileError::Other:
+      break;
   }
+  return kPathFileAccessError;
 }
 
 }  // namespace
@@ -316,29 +318,27 @@ void Console::RestoreAroundLastLine(const ScreenCells& before) {
 }
 
 void Console::FailFile(const pc::FileStatus& status, const std::string& name, bool saving) const {
+  using pc::FileError;
   using pc::FileStep;
+  const int code = ErrorNumberFor(status.error);
   const std::string file = Printable(name);
   const std::string folder = Printable(files_.Folder());
   const std::string refused = saving ? "was not saved" : "was not read";
-  switch (status.step) {
-    case FileStep::NotRegular:
-      Fail(kPathFileAccessError, file + " in the folder " + folder + " is not a regular file, so it " + refused);
-    case FileStep::Locked:
-      Fail(kPermissionDenied,
-           file + " in the folder " + folder + " was kept locked by another program, so it " + refused);
-    case FileStep::ForeignLink:
-      Fail(kPermissionDenied, "the link " + Printable(status.link) + " belongs to " + Printable(status.link_owner) +
-                                  ", not to you or root, so " + file + " was not saved through it");
-    case FileStep::ReadOnly:
-      Fail(kPermissionDenied, file + " in the folder " + folder + " is read-only, so it was not saved");
+  switch (status.error) {
+    case FileError::NotRegular:
+      Fail(code, file + " in the folder " + folder + " is not a regular file, so it " + refused);
+    case FileError::Locked:
+      Fail(code, file + " in the folder " + folder + " was kept locked by another program, so it " + refused);
+    case FileError::ForeignLink:
+      Fail(code, "the link " + Printable(status.link) + " belongs to " + Printable(status.link_owner) +
+                     ", not to you or root, so " + file + " was not saved through it");
+    case FileError::ReadOnly:
+      Fail(code, file + " in the folder " + folder + " is read-only, so it was not saved");
     default:
       break;
   }
-  const std::string reason = std::strerror(status.error);
-  if (!saving) {
-    Fail(status.error == ENOENT ? kFileNotFound : ErrorNumberFor(status.error),
-         file + " in the folder " + folder + " could not be read (" + reason + ")");
-  }
+  const std::string& reason = status.reason;
+  if (!saving) Fail(code, file + " in the folder " + folder + " could not be read (" + reason + ")");
   std::string step;
   switch (status.step) {
     case FileStep::Open: step = "open: "; break;
@@ -359,8 +359,7 @@ void Console::FailFile(const pc::FileStatus& status, const std::string& name, bo
       break;
     case pc::OldContents::Lost: outcome = "; its old contents could not be put back either"; break;
   }
-  Fail(ErrorNumberFor(status.error),
-       file + " could not be saved in the folder " + folder + " (" + step + reason + ")" + outcome);
+  Fail(code, file + " could not be saved in the folder " + folder + " (" + step + reason + ")" + outcome);
 }
 
 void Console::OpenInput(std::string_view name) {
@@ -377,7 +376,14 @@ void Console::OpenInput(std::string_view name) {
   input_file_ = std::move(file);
   // A long file is read a chunk at a time, and a request to end is taken
   // between chunks.
-  input_.emplace([file = input_file_.get()](char* buffer, std::size_t size) { return file->Read(buffer, size); },
+  read_failure_ = {};
+  input_.emplace(
+      [this, file = input_file_.get()](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+        std::size_t count = 0;
+        read_failure_ = file->Read(buffer, size, count);
+        if (!read_failure_) return std::nullopt;
+        return count;
+      },
                  [this] {
                    TakeKeys();
                    CheckSignal();
@@ -396,7 +402,7 @@ void Console::OpenOutput(std::string_view name) {
   output_.emplace();
 }
 
-void Console::FailInput() const { FailFile({input_->Error(), pc::FileStep::Read}, file_name_, false); }
+void Console::FailInput() const { FailFile(read_failure_, file_name_, false); }
 
 bool Console::EndOfFile() {
   const bool end = !input_ || input_->AtEnd();
@@ -439,14 +445,14 @@ void Console::CloseAll() {
     status = files_.Replace(file_name_, text);
   } catch (const std::bad_alloc&) {
     output_.reset();
-    status = {ENOMEM, pc::FileStep::None};
+    status = {pc::FileError::OutOfMemory, pc::FileStep::None, "Cannot allocate memory"};
     status.old = output_replaces_ ? pc::OldContents::Unchanged : pc::OldContents::None;
   }
   if (!status) FailFile(status, file_name_, true);
   saved_ = true;
-  if (status.warning != 0) {
+  if (!status.warning.empty()) {
     warning_ = Printable(file_name_) + " was saved, but the folder " + Printable(files_.Folder()) +
-               " could not be synced to disk (" + std::strerror(status.warning) + ")";
+               " could not be synced to disk (" + status.warning + ")";
   }
 }
 

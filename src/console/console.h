@@ -121,7 +121,7 @@ class Console {
   // A read that failed part way is reported (called for every field, so the
   // check itself stays here, inline).
   void CheckInput() const {
-    if (input_ && input_->Error() != 0) FailInput();
+    if (input_ && input_->Failed()) FailInput();
   }
   [[noreturn]] void FailInput() const;
 
@@ -150,6 +150,7 @@ class Console {
   bool output_replaces_ = false;  // the file being written is there already
   std::unique_ptr<pc::InputFile> input_file_;
   std::optional<SequentialInput> input_;
+  pc::FileStatus read_failure_;  // of the last read from the file
   std::optional<SequentialOutput> output_;
   // Once the file is saved, the program ends as the save key says: a request
   // to end that came during the save no longer counts.

@@ -15,11 +15,11 @@ SequentialInput::SequentialInput(Source source, std::function<void()> between_ch
 
 SequentialInput::SequentialInput(std::string_view contents)
     : SequentialInput([text = std::make_shared<std::string>(contents), at = std::size_t{0}](
-                          char* buffer, std::size_t size) mutable -> long {
+                          char* buffer, std::size_t size) mutable -> std::optional<std::size_t> {
         const std::size_t n = std::min(size, text->size() - at);
         std::memcpy(buffer, text->data() + at, n);
         at += n;
-        return static_cast<long>(n);
+        return n;
       }) {}
 
 int SequentialInput::Refill() {
@@ -27,13 +27,13 @@ int SequentialInput::Refill() {
   if (between_chunks_) between_chunks_();
   pos_ = 0;
   end_ = 0;
-  const long n = source_(chunk_.get(), kChunk);
-  if (n <= 0) {
+  const std::optional<std::size_t> n = source_(chunk_.get(), kChunk);
+  if (!n || *n == 0) {
     ended_ = true;
-    if (n < 0) error_ = static_cast<int>(-n);
+    failed_ = !n;
     return -1;
   }
-  end_ = static_cast<std::size_t>(n);
+  end_ = *n;
   if (const void* stop = std::memchr(chunk_.get(), '\x1a', end_)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(stop) - chunk_.get());
     ended_ = true;

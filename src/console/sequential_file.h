@@ -14,9 +14,9 @@ namespace console {
 
 class SequentialInput {
  public:
-  // Fills `buffer` with up to `size` bytes: their count, 0 at the end of the
-  // data, or a negative errno value.
-  using Source = std::function<long(char* buffer, std::size_t size)>;
+  // Fills `buffer` with up to `size` bytes and returns their count, 0 at the
+  // end of the data; nothing when the read failed.
+  using Source = std::function<std::optional<std::size_t>(char* buffer, std::size_t size)>;
   static constexpr std::size_t kChunk = 64 * 1024;
 
   // `between_chunks` runs before each chunk is read: a long file is a chance
@@ -31,8 +31,8 @@ class SequentialInput {
   // it begins. (A plain flag: an optional float returned costs a stall per
   // field on a long file.)
   bool ReadNumber(float& value);
-  // The errno value of a read that failed; the data ended there.
-  int Error() const { return error_; }
+  // A read failed; the data ended there.
+  bool Failed() const { return failed_; }
 
  private:
   // The next byte, or -1 at the end of the data.
@@ -50,7 +50,7 @@ class SequentialInput {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
-  int error_ = 0;
+  bool failed_ = false;
 };
 
 class SequentialOutput {

@@ -1,35 +1,54 @@
 #pragma once
 // The folder that holds the configuration file. Names are matched without
 // regard to case, as on the PC, so "VCRAFT.CFG" and "vcraft.cfg" are one file.
+//
+// Every host reports a failure in the same few words (FileError), with its
+// own reason text beside them; the program chooses its error number and its
+// sentence from those words alone.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pc {
 
-// What a file operation was doing when it failed; the error number and the
-// sentence for people are chosen from it.
-enum class FileStep {
+// What went wrong.
+enum class FileError : std::uint8_t {
   None,
-  Open,        // opening, or following a link to, the file
-  NotRegular,  // the name stands for a folder, a device, a FIFO, a socket, a
-               // file of the kernel's own (proc, sysfs), ...
-  ForeignLink, // a link on the way belongs to another user: not followed to save
-  ReadOnly,    // the user may not write the file
-  Locked,      // another program kept the file locked for the whole wait
-  Read,        // reading, or keeping, the old contents
-  Create,      // the new file beside the old one
+  NotFound,     // no entry of that name, or a link to nothing
+  Denied,       // the system refused the access: permissions, a read-only
+                // file system, a right the user lacks
+  ReadOnly,     // saving: the file is there, and the user may not write it
+  Locked,       // another program kept the file locked for the whole wait
+  ForeignLink,  // saving: a link on the way belongs to neither the user nor
+                // root, so it is not followed (`link` and `link_owner` say which)
+  NotRegular,   // the name stands for a folder, a device, a FIFO, a socket, a
+                // file of the kernel's own (proc, sysfs), ...: not touched
+  Full,         // no room left: the disk, or the user's quota
+  TooLarge,     // the file would pass a size limit (ulimit -f, say)
+  Device,       // the device failed to read or write: an I/O error
+  OutOfMemory,  // the host ran out of memory; nothing was changed on disk
+  Other,        // anything else: the reason text says what
+};
+
+// What a file operation was doing when it failed: the sentence names it.
+enum class FileStep : std::uint8_t {
+  None,
+  Open,    // finding, opening or following a link to the file; checking it
+  Read,    // reading it, or keeping its old contents while it is rewritten
+  Create,  // the new file beside the old one
   Write,
   Flush,
-  Owner,       // giving the new file the old one's owner and permissions
+  Owner,   // giving the new file the old one's owner and permissions
   Rename,
 };
 
 // What a failed save left of the file that was there.
-enum class OldContents {
+enum class OldContents : std::uint8_t {
   Unchanged,  // never touched, or put back whole and flushed
   None,       // there was no file
   Unflushed,  // put back whole, but the flush to disk failed
@@ -38,26 +57,33 @@ enum class OldContents {
 
 struct FileStatus {
   FileStatus() = default;
-  FileStatus(int error_, FileStep step_, int warning_ = 0) : error(error_), step(step_), warning(warning_) {}
+  FileStatus(FileError error_, FileStep step_, std::string reason_ = {})
+      : error(error_), step(step_), reason(std::move(reason_)) {}
 
-  int error = 0;  // errno of the failing step, 0 when all went well
+  FileError error = FileError::None;
   FileStep step = FileStep::None;
-  // errno of a folder sync that failed once the file itself was saved: the
-  // save stands, but may not yet be on disk.
-  int warning = 0;
-  OldContents old = OldContents::Unchanged;
+  // The host's own words for the failure, as its system gives them ("No
+  // space left on device"). Empty where the kind says it all (NotRegular,
+  // ReadOnly, Locked, ForeignLink).
+  std::string reason;
+  // Set once a save succeeded but its folder could not be synced, to the
+  // host's words for why: the save stands, but may not yet be on disk.
+  std::string warning;
+  OldContents old = OldContents::Unchanged;  // for a failed save
   // For ForeignLink: the link, as a path for messages, and its owner.
   std::string link;
   std::string link_owner;
-  explicit operator bool() const { return error == 0; }
+  explicit operator bool() const { return error == FileError::None; }
 };
 
 // A file open for reading.
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Up to `size` bytes: their count, 0 at the end, or a negative errno value.
-  virtual long Read(char* buffer, std::size_t size) = 0;
+  // Reads up to `size` bytes into `buffer` and sets `count` to how many
+  // came, 0 at the end of the file. A read that fails sets `count` to 0 and
+  // says why, with the step Read.
+  virtual FileStatus Read(char* buffer, std::size_t size, std::size_t& count) = 0;
   // Nothing more will be read: a save by another program need not wait.
   virtual void Finished() {}
 };
@@ -72,15 +98,16 @@ class FileSystem {
   // an entry that is not one, and of several the lowest name in byte order.
   virtual std::optional<std::string> Find(std::string_view name) = 0;
   // Opens a regular file (through links) for reading. Anything else is
-  // refused at once, without reading from it or waiting on it. A save in
-  // progress is waited for, a few seconds at most.
+  // refused at once with NotRegular, without reading from it or waiting on
+  // it. A save in progress is waited for, a few seconds at most (Locked).
   virtual FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) = 0;
   // Writes `contents` as the file `name` (through links that the user or
   // root owns), keeping the file what it was: its owner, group, permissions,
   // extended attributes and links. The old contents stay whole until the new
-  // ones are on disk, and on failure nothing is left behind. A missing file
-  // is created; one the user may not write is left alone. Saves and reads by
-  // other programs are ordered by a lock.
+  // ones are on disk, and on failure nothing is left behind (`old` says what
+  // became of the file that was there). A missing file is created; one the
+  // user may not write is left alone (ReadOnly). Saves and reads by other
+  // programs are ordered by a lock.
   virtual FileStatus Replace(const std::string& name, std::string_view contents) = 0;
 };
 

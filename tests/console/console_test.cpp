@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_machine.h"
@@ -221,6 +224,98 @@ TEST_F(ConsoleTest, NoWindowMessageAndErrorReportText) {
   EXPECT_EQ(report, "Error 53  at pgm-ctr: 4010 ");
   EXPECT_EQ(Text(6, 1, static_cast<int>(report.size())), report);
   EXPECT_TRUE(AllAttr(6, 1, static_cast<int>(report.size()), 0x07));
+}
+
+// A folder whose every open and save meets the same failure.
+class FailingFiles : public pc::FileSystem {
+ public:
+  pc::FileStatus failure;
+  std::string Folder() const override { return "/cv"; }
+  std::optional<std::string> Find(std::string_view) override { return "VCRAFT.CFG"; }
+  pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override { return failure; }
+  pc::FileStatus Replace(const std::string&, std::string_view) override { return failure; }
+};
+
+TEST(ConsoleFiles, EachKindOfFileFailureHasItsErrorNumberAndItsSentence) {
+  using pc::FileError;
+  using pc::FileStep;
+  struct Case {
+    FileError error;
+    FileStep step;
+    const char* reason;
+    int code;
+    const char* read;  // what a failed read says
+    const char* save;  // and a failed save
+  };
+  const Case cases[] = {
+      {FileError::NotFound, FileStep::Open, "No such file", 53,
+       "VCRAFT.CFG in the folder /cv could not be read (No such file)",
+       "VCRAFT.CFG could not be saved in the folder /cv (open: No such file); the old file is unchanged"},
+      {FileError::Denied, FileStep::Create, "Permission denied", 70,
+       "VCRAFT.CFG in the folder /cv could not be read (Permission denied)",
+       "VCRAFT.CFG could not be saved in the folder /cv (create: Permission denied); the old file is unchanged"},
+      {FileError::ReadOnly, FileStep::Open, "", 70, nullptr,
+       "VCRAFT.CFG in the folder /cv is read-only, so it was not saved"},
+      {FileError::Locked, FileStep::Open, "", 70,
+       "VCRAFT.CFG in the folder /cv was kept locked by another program, so it was not read",
+       "VCRAFT.CFG in the folder /cv was kept locked by another program, so it was not saved"},
+      {FileError::ForeignLink, FileStep::Open, "", 70, nullptr,
+       "the link /cv/VCRAFT.CFG belongs to guest, not to you or root, so VCRAFT.CFG was not saved through it"},
+      {FileError::NotRegular, FileStep::Open, "", 75,
+       "VCRAFT.CFG in the folder /cv is not a regular file, so it was not read",
+       "VCRAFT.CFG in the folder /cv is not a regular file, so it was not saved"},
+      {FileError::Full, FileStep::Write, "Disk full", 61, nullptr,
+       "VCRAFT.CFG could not be saved in the folder /cv (write: Disk full); the old file is unchanged"},
+      {FileError::TooLarge, FileStep::Write, "File too large", 61, nullptr,
+       "VCRAFT.CFG could not be saved in the folder /cv (write: File too large); the old file is unchanged"},
+      {FileError::Device, FileStep::Read, "I/O error", 57,
+       "VCRAFT.CFG in the folder /cv could not be read (I/O error)",
+       "VCRAFT.CFG could not be saved in the folder /cv (keeping the old contents: I/O error); the old file is "
+       "unchanged"},
+      {FileError::OutOfMemory, FileStep::None, "Out of memory", 7, nullptr,
+       "VCRAFT.CFG could not be saved in the folder /cv (Out of memory); the old file is unchanged"},
+      {FileError::Other, FileStep::Rename, "Not a directory", 75,
+       "VCRAFT.CFG in the folder /cv could not be read (Not a directory)",
+       "VCRAFT.CFG could not be saved in the folder /cv (rename: Not a directory); the old file is unchanged"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TestMachine pc;
+    FailingFiles files;
+    files.failure = {c.error, c.step, c.reason};
+    files.failure.link = "/cv/VCRAFT.CFG";
+    files.failure.link_owner = "guest";
+    Console console(pc.machine, files);
+    console.Start();
+    if (c.read) {
+      try {
+        console.OpenInput("VCRAFT.CFG");
+        ADD_FAILURE() << "read: " << ::testing::PrintToString(c.error);
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code, c.code) << ::testing::PrintToString(c.error);
+        EXPECT_EQ(error.sentence, c.read);
+      }
+    }
+    try {
+      console.OpenOutput("vcraft.cfg");
+      console.WriteNumber(7);
+      console.CloseAll();
+      ADD_FAILURE() << "save: " << ::testing::PrintToString(c.error);
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.code, c.code) << ::testing::PrintToString(c.error);
+      EXPECT_EQ(error.sentence, c.save);
+    }
+  }
+}
+
+TEST(ConsoleFiles, ASaveWhoseFolderWouldNotSyncStandsWithAWarning) {
+  testing_support::TestMachine pc;
+  FailingFiles files;
+  files.failure.warning = "I/O error";
+  Console console(pc.machine, files);
+  console.Start();
+  console.OpenOutput("vcraft.cfg");
+  console.CloseAll();
+  EXPECT_EQ(console.Warning(), "VCRAFT.CFG was saved, but the folder /cv could not be synced to disk (I/O error)");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <optional>
 
 #include "console/numbers.h"
 #include "console/sequential_file.h"
@@ -78,11 +78,11 @@ TEST(ConfigFile, WhereTheChunksOfAReadEndChangesNothing) {
     const std::string expected = Fields(whole);
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
       std::size_t at = 0;
-      console::SequentialInput input([&](char* buffer, std::size_t size) {
+      console::SequentialInput input([&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
         const std::size_t n = std::min({size, chunk, c.contents.size() - at});
         c.contents.copy(buffer, n, at);
         at += n;
-        return static_cast<long>(n);
+        return n;
       });
       EXPECT_EQ(Fields(input), expected) << c.what << ", chunks of " << chunk;
     }
@@ -91,17 +91,19 @@ TEST(ConfigFile, WhereTheChunksOfAReadEndChangesNothing) {
 
 TEST(ConfigFile, AReadErrorPartWayIsReported) {
   std::string sent = "7,1,15,";
-  console::SequentialInput input([&](char* buffer, std::size_t size) -> long {
-    if (sent.empty()) return -EIO;
+  console::SequentialInput input([&](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+    if (sent.empty()) return std::nullopt;
     const std::size_t n = std::min(size, sent.size());
     sent.copy(buffer, n);
     sent.erase(0, n);
-    return static_cast<long>(n);
+    return n;
   });
   float value = 0;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(input.ReadNumber(value));
+  EXPECT_FALSE(input.Failed());
   EXPECT_FALSE(input.ReadNumber(value));
-  EXPECT_EQ(input.Error(), EIO);
+  EXPECT_TRUE(input.Failed());
+  EXPECT_TRUE(input.AtEnd());
 }
 
 TEST(ConfigFile, ThousandsOfRecordsAndAHugeFieldEndWell) {

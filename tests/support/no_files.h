@@ -3,7 +3,6 @@
 // benchmarks, which must never reach a real file, whatever they make the
 // program do.
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +17,10 @@ class NoFiles : public pc::FileSystem {
   std::string Folder() const override { return "(no folder)"; }
   std::optional<std::string> Find(std::string_view) override { return std::nullopt; }
   pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override {
-    return {ENOENT, pc::FileStep::Open};
+    return {pc::FileError::NotFound, pc::FileStep::Open, "No such file or directory"};
   }
   pc::FileStatus Replace(const std::string&, std::string_view) override {
-    return {EROFS, pc::FileStep::Create};
+    return {pc::FileError::Denied, pc::FileStep::Create, "Read-only file system"};
   }
 };
 

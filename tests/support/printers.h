@@ -2,7 +2,6 @@
 // How a failing expectation shows the program's small types: by name, not as
 // the bytes of the object.
 
-#include <cstring>
 #include <ostream>
 
 #include "pc/backend.h"
@@ -52,14 +51,28 @@ inline void PrintTo(const Event& event, std::ostream* os) {
   *os << "event of kind " << static_cast<int>(event.kind);
 }
 
+inline void PrintTo(FileError error, std::ostream* os) {
+  switch (error) {
+    case FileError::None: *os << "None"; return;
+    case FileError::NotFound: *os << "NotFound"; return;
+    case FileError::Denied: *os << "Denied"; return;
+    case FileError::ReadOnly: *os << "ReadOnly"; return;
+    case FileError::Locked: *os << "Locked"; return;
+    case FileError::ForeignLink: *os << "ForeignLink"; return;
+    case FileError::NotRegular: *os << "NotRegular"; return;
+    case FileError::Full: *os << "Full"; return;
+    case FileError::TooLarge: *os << "TooLarge"; return;
+    case FileError::Device: *os << "Device"; return;
+    case FileError::OutOfMemory: *os << "OutOfMemory"; return;
+    case FileError::Other: *os << "Other"; return;
+  }
+  *os << "FileError " << static_cast<int>(error);
+}
+
 inline void PrintTo(FileStep step, std::ostream* os) {
   switch (step) {
     case FileStep::None: *os << "None"; return;
     case FileStep::Open: *os << "Open"; return;
-    case FileStep::NotRegular: *os << "NotRegular"; return;
-    case FileStep::ForeignLink: *os << "ForeignLink"; return;
-    case FileStep::ReadOnly: *os << "ReadOnly"; return;
-    case FileStep::Locked: *os << "Locked"; return;
     case FileStep::Read: *os << "Read"; return;
     case FileStep::Create: *os << "Create"; return;
     case FileStep::Write: *os << "Write"; return;
@@ -82,24 +95,20 @@ inline void PrintTo(OldContents old, std::ostream* os) {
 
 // Only what differs from a plain success is shown.
 inline void PrintTo(const FileStatus& status, std::ostream* os) {
-  const auto error = [os](int number) { *os << number << " (" << std::strerror(number) << ")"; };
   *os << '{';
-  if (status.error == 0) {
+  if (status) {
     *os << "ok";
     if (status.step != FileStep::None) {
       *os << ", step ";
       PrintTo(status.step, os);
     }
   } else {
-    *os << "error ";
-    error(status.error);
+    PrintTo(status.error, os);
     *os << " at ";
     PrintTo(status.step, os);
   }
-  if (status.warning != 0) {
-    *os << ", warning ";
-    error(status.warning);
-  }
+  if (!status.reason.empty()) *os << " (" << status.reason << ")";
+  if (!status.warning.empty()) *os << ", warning (" << status.warning << ")";
   if (status.old != OldContents::Unchanged) {
     *os << ", old contents ";
     PrintTo(status.old, os);

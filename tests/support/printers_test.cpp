@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 using pc::Event;
+using pc::FileError;
 using pc::FileStatus;
 using pc::FileStep;
 using pc::Key;
@@ -38,17 +37,19 @@ TEST(Printers, KeysAndEventsByName) {
 }
 
 TEST(Printers, FileStatusesAndRectangles) {
-  const std::string enoent = std::strerror(ENOENT), eio = std::strerror(EIO);
   EXPECT_EQ(PrintToString(FileStatus{}), "{ok}");
-  EXPECT_EQ(PrintToString(FileStatus{ENOENT, FileStep::Open}), "{error " + std::to_string(ENOENT) + " (" + enoent + ") at Open}");
-  EXPECT_EQ(PrintToString(FileStatus{0, FileStep::None, EIO}), "{ok, warning " + std::to_string(EIO) + " (" + eio + ")}");
-  FileStatus foreign{ELOOP, FileStep::ForeignLink};
+  EXPECT_EQ(PrintToString(FileStatus{FileError::NotFound, FileStep::Open, "No such file or directory"}),
+            "{NotFound at Open (No such file or directory)}");
+  FileStatus unsynced;
+  unsynced.warning = "Input/output error";
+  EXPECT_EQ(PrintToString(unsynced), "{ok, warning (Input/output error)}");
+  FileStatus foreign{FileError::ForeignLink, FileStep::Open};
   foreign.old = OldContents::Lost;
   foreign.link = "/srv/cv/VCRAFT.CFG";
   foreign.link_owner = "guest";
-  EXPECT_EQ(PrintToString(foreign), "{error " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) +
-                                        ") at ForeignLink, old contents Lost, link /srv/cv/VCRAFT.CFG of guest}");
+  EXPECT_EQ(PrintToString(foreign), "{ForeignLink at Open, old contents Lost, link /srv/cv/VCRAFT.CFG of guest}");
   EXPECT_EQ(PrintToString(FileStep::Rename), "Rename");
+  EXPECT_EQ(PrintToString(FileError::TooLarge), "TooLarge");
   EXPECT_EQ(PrintToString(windows::Rect{4, 10, 10, 40}), "{top 4, left 10, height 10, width 40}");
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/posix/file_error.h"
 #include "support/cell_offset.h"
 
 namespace testing_support {
@@ -73,11 +74,12 @@ class FailingInput : public pc::InputFile {
  public:
   FailingInput(std::unique_ptr<pc::InputFile> file, std::size_t good, int error)
       : file_(std::move(file)), left_(good), error_(error) {}
-  long Read(char* buffer, std::size_t size) override {
-    if (left_ == 0) return -error_;
-    const long n = file_->Read(buffer, std::min(size, left_));
-    if (n > 0) left_ -= static_cast<std::size_t>(n);
-    return n;
+  pc::FileStatus Read(char* buffer, std::size_t size, std::size_t& count) override {
+    count = 0;
+    if (left_ == 0) return host::Failure(error_, pc::FileStep::Read);
+    pc::FileStatus status = file_->Read(buffer, std::min(size, left_), count);
+    left_ -= count;
+    return status;
   }
 
  private:

@@ -12,14 +12,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
-#include <system_error>
+#include <stdexcept>
 #include <vector>
 
 #include "host/posix/descriptor.h"
+#include "host/posix/file_error.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/path_walk.h"
+#include "host/posix/process.h"
 
 namespace host {
 
@@ -39,15 +42,19 @@ bool SameButCase(std::string_view a, std::string_view b) {
 class PosixInputFile : public pc::InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
-  long Read(char* buffer, std::size_t size) override {
+  pc::FileStatus Read(char* buffer, std::size_t size, std::size_t& count) override {
+    count = 0;
     for (;;) {
       const ssize_t n = ::read(fd_.Get(), buffer, size);
-      if (n > 0) return static_cast<long>(n);
+      if (n > 0) {
+        count = static_cast<std::size_t>(n);
+        return {};
+      }
       if (n == 0) {
         Finished();
-        return 0;
+        return {};
       }
-      if (errno != EINTR) return -errno;
+      if (errno != EINTR) return Failure(errno, pc::FileStep::Read);
     }
   }
   void Finished() override {
@@ -169,7 +176,7 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
   // known: the folder is read through it, but nothing is saved there.
   WalkedPath walked;
   if (const int err = WalkPath(AT_FDCWD, path, path.empty() || path.front() == '/' ? "" : cwd, true, walked)) {
-    throw std::system_error(err, std::generic_category(), path);
+    throw std::runtime_error(path + ": " + OpenFailure(err));
   }
   if (!walked.foreign_link.empty()) {
     foreign_link_ = walked.foreign_link;
@@ -226,17 +233,17 @@ int PosixFileSystem::OpenForReading(int dir, const std::string& name, int& fd) {
 pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
   // Checked before opening too: opening a device can have effects of its own.
   struct stat st {};
-  if (::fstatat(dir_, name.c_str(), &st, 0) != 0) return {errno, pc::FileStep::Open};
-  if (!S_ISREG(st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
+  if (::fstatat(dir_, name.c_str(), &st, 0) != 0) return Failure(errno, pc::FileStep::Open);
+  if (!S_ISREG(st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
   int raw = -1;
-  if (const int err = OpenForReading(dir_, name, raw)) return {err, pc::FileStep::Open};
+  if (const int err = OpenForReading(dir_, name, raw)) return Failure(err, pc::FileStep::Open);
   Descriptor fd(raw);
-  if (::fstat(fd.Get(), &st) != 0) return {errno, pc::FileStep::Open};
-  if (!S_ISREG(st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
-  if (const int err = ClearNonBlocking(fd.Get())) return {err, pc::FileStep::Open};
+  if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
+  if (!S_ISREG(st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
+  if (const int err = ClearNonBlocking(fd.Get())) return Failure(err, pc::FileStep::Open);
   // A file being rewritten in place is read once the save is done.
   if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_)) {
-    return {EWOULDBLOCK, pc::FileStep::Locked};
+    return {pc::FileError::Locked, pc::FileStep::Open};
   }
   file = std::make_unique<PosixInputFile>(fd.Release());
   return {};
@@ -398,7 +405,7 @@ pc::FileStatus PosixFileSystem::Replace(const std::string& name, std::string_vie
     status = Save(name, contents, existed);
   } catch (const std::bad_alloc&) {
     // Nothing allocates once the old file is being written.
-    status = {ENOMEM, pc::FileStep::None};
+    status = Failure(ENOMEM, pc::FileStep::None);
   }
   if (!status && !existed && status.old == pc::OldContents::Unchanged) status.old = pc::OldContents::None;
   return status;
@@ -406,7 +413,7 @@ pc::FileStatus PosixFileSystem::Replace(const std::string& name, std::string_vie
 
 pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view contents, bool& existed) {
   auto foreign = [](const std::string& link, const std::string& owner) {
-    pc::FileStatus status{EPERM, pc::FileStep::ForeignLink};
+    pc::FileStatus status{pc::FileError::ForeignLink, pc::FileStep::Open};
     status.link = link;
     status.link_owner = owner;
     return status;
@@ -415,14 +422,14 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
   for (;;) {
     WalkedPath target;
-    if (const int err = WalkPath(dir_, name, shown_, false, target)) return {err, pc::FileStep::Open};
+    if (const int err = WalkPath(dir_, name, shown_, false, target)) return Failure(err, pc::FileStep::Open);
     if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
-    if (target.exists && !S_ISREG(target.st.st_mode)) return {EINVAL, pc::FileStep::NotRegular};
+    if (target.exists && !S_ISREG(target.st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (!target.exists) {
       existed = false;
       // A link whose file has gone is not made to point at a new one.
-      if (target.via_link) return {ENOENT, pc::FileStep::Open};
-      if (OnPseudoFileSystem(target.Folder())) return {EINVAL, pc::FileStep::NotRegular};
+      if (target.via_link) return Failure(ENOENT, pc::FileStep::Open);
+      if (OnPseudoFileSystem(target.Folder())) return {pc::FileError::NotRegular, pc::FileStep::Open};
       bool in_place = false;
       return ReplaceByRename(target, -1, target.st, contents, in_place);
     }
@@ -431,30 +438,30 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor path(::openat(target.Folder(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (path.Get() < 0) {
       if (errno == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
-      return {errno, pc::FileStep::Open};
+      return Failure(errno, pc::FileStep::Open);
     }
     struct stat st {};
-    if (::fstat(path.Get(), &st) != 0) return {errno, pc::FileStep::Open};
-    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {EINVAL, pc::FileStep::NotRegular};
+    if (::fstat(path.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
+    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {pc::FileError::NotRegular, pc::FileStep::Open};
     // As a program on the PC could not open a read-only file for output.
     // Root may write any file, and so passes.
     if (::faccessat(target.Folder(), target.name.c_str(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
-      return {errno, pc::FileStep::ReadOnly};
+      return {pc::FileError::ReadOnly, pc::FileStep::Open};
     }
     int raw = -1;
     const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
     Descriptor fd(raw);
-    if (opened == EINVAL || opened == ELOOP) return {EINVAL, pc::FileStep::NotRegular};
-    if (opened) return {opened, pc::FileStep::Open};
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {EWOULDBLOCK, pc::FileStep::Locked};
+    if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
+    if (opened) return Failure(opened, pc::FileStep::Open);
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {pc::FileError::Locked, pc::FileStep::Open};
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
       if (std::chrono::steady_clock::now() < deadline) continue;
-      return {EWOULDBLOCK, pc::FileStep::Locked};
+      return {pc::FileError::Locked, pc::FileStep::Open};
     }
-    if (::fstat(fd.Get(), &st) != 0) return {errno, pc::FileStep::Open};
+    if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
     bool in_place = st.st_nlink > 1;
     if (!in_place) {
       pc::FileStatus status = ReplaceByRename(target, fd.Get(), st, contents, in_place);
@@ -497,7 +504,7 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
       in_place = true;
       return {};
     }
-    return {err, pc::FileStep::Create};
+    return Failure(err, pc::FileStep::Create);
   }
   Descriptor fd(raw);
   struct Leftover {
@@ -510,20 +517,20 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
   } leftover{dir, temporary};
 
   std::size_t written = 0;
-  if (const int err = WriteAll(fd.Get(), contents, 0, written)) return {err, pc::FileStep::Write};
+  if (const int err = WriteAll(fd.Get(), contents, 0, written)) return Failure(err, pc::FileStep::Write);
   if (exists) {
     struct stat mine {};
-    if (::fstat(fd.Get(), &mine) != 0) return {errno, pc::FileStep::Owner};
+    if (::fstat(fd.Get(), &mine) != 0) return Failure(errno, pc::FileStep::Owner);
     if (mine.st_uid != old_st.st_uid || mine.st_gid != old_st.st_gid) {
       if (const int err = ChangeOwner(fd.Get(), old_st.st_uid, old_st.st_gid)) {
-        if (err != EPERM) return {err, pc::FileStep::Owner};
+        if (err != EPERM) return Failure(err, pc::FileStep::Owner);
         in_place = true;
         return {};
       }
     }
     // After the owner: a change of owner clears the set-id bits. The umask
     // must not narrow the old permissions either.
-    if (::fchmod(fd.Get(), old_st.st_mode & 07777) != 0) return {errno, pc::FileStep::Owner};
+    if (::fchmod(fd.Get(), old_st.st_mode & 07777) != 0) return Failure(errno, pc::FileStep::Owner);
     // After the mode, which sets the access list's mask: the old list then
     // brings back its own mask and named entries.
     if (CopyAttributes(old, fd.Get()) != 0) {
@@ -531,32 +538,34 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
       return {};
     }
   }
-  if (const int err = Flush(fd.Get())) return {err, pc::FileStep::Flush};
+  if (const int err = Flush(fd.Get())) return Failure(err, pc::FileStep::Flush);
   if (temporary.empty()) {
     if (const int err = LinkTemporary(fd.Get(), dir, target.name, temporary)) {
-      if (!unnamed_files_) return {err, pc::FileStep::Create};
+      if (!unnamed_files_) return Failure(err, pc::FileStep::Create);
       // No way to name an unnamed file here: start again with a named one.
       unnamed_files_ = false;
       ::close(fd.Release());
       return ReplaceByRename(target, old, old_st, contents, in_place);
     }
   }
-  if (::close(fd.Release()) != 0) return {errno, pc::FileStep::Write};
+  if (::close(fd.Release()) != 0) return Failure(errno, pc::FileStep::Write);
   if (const int err = RenameOver(dir, temporary, target.name)) {
     if (exists && (err == EBUSY || err == EXDEV)) {
       in_place = true;
       return {};
     }
-    return {err, pc::FileStep::Rename};
+    return Failure(err, pc::FileStep::Rename);
   }
   leftover.keep = true;
   // The file is saved; a folder that fails to sync only delays it on disk.
-  return {0, pc::FileStep::None, SyncFolder(dir)};
+  pc::FileStatus saved;
+  if (const int err = SyncFolder(dir)) saved.warning = std::strerror(err);
+  return saved;
 }
 
 pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view contents) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return {errno, pc::FileStep::Open};
+  if (::fstat(fd, &st) != 0) return Failure(errno, pc::FileStep::Open);
   // The old contents, to put back if the rewrite fails half-way: in memory
   // when small, else in a temporary file, so that any size can be saved.
   std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -565,17 +574,17 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
   off_t old_size = 0;
   if (static_cast<std::size_t>(st.st_size) > in_memory_backup_) {
     int raw = -1;
-    if (const int err = CreateBackup(dir, raw)) return {err, pc::FileStep::Read};
+    if (const int err = CreateBackup(dir, raw)) return Failure(err, pc::FileStep::Read);
     backup.Reset(raw);
   }
   for (;;) {
     const ssize_t n = ::pread(fd, buffer.get(), kChunk, old_size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {errno, pc::FileStep::Read};
+    if (n < 0) return Failure(errno, pc::FileStep::Read);
     if (n == 0) break;
     if (backup.Get() >= 0) {
       if (const int err = PutAll(backup.Get(), {buffer.get(), static_cast<std::size_t>(n)}, old_size)) {
-        return {err, pc::FileStep::Read};
+        return Failure(err, pc::FileStep::Read);
       }
     } else {
       kept.append(buffer.get(), static_cast<std::size_t>(n));
@@ -606,11 +615,11 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
     // The whole record first, then the end cut: a reader that takes no lock
     // sees the record followed by old bytes at worst, never a short file.
     if (const int err = WriteAll(fd, contents, 0, written)) {
-      status = {err, pc::FileStep::Write};
+      status = Failure(err, pc::FileStep::Write);
     } else if (const int err2 = Truncate(fd, static_cast<off_t>(contents.size()))) {
-      status = {err2, pc::FileStep::Write};
+      status = Failure(err2, pc::FileStep::Write);
     } else if (const int err3 = Flush(fd)) {
-      status = {err3, pc::FileStep::Flush};
+      status = Failure(err3, pc::FileStep::Flush);
     } else {
       return {};
     }

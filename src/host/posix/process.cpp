@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "host/posix/file_error.h"
 
 namespace host {
 
@@ -30,13 +33,30 @@ void HoldEndSignals() {
   ::sigprocmask(SIG_BLOCK, &ends, nullptr);
 }
 
+namespace {
+
+// "; ulimit -n is N" when `error` says that no descriptor was free, so that
+// a small limit is named; else nothing.
 std::string DescriptorLimitNote(int error) {
   rlimit limit{};
   if (error != EMFILE || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return {};
   return "; ulimit -n is " + std::to_string(limit.rlim_cur);
 }
 
+}  // namespace
+
 std::string OpenFailure(int error) { return std::strerror(error) + DescriptorLimitNote(error); }
+
+pc::FileStatus WriteStandardOutput(std::string_view text) {
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error = errno;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (error == 0 && !std::ferror(stdout)) return {};
+  pc::FileStatus status = Failure(error, pc::FileStep::Write);
+  // A stream that had failed before says no more than that.
+  if (status) status.error = pc::FileError::Other;
+  return status;
+}
 
 void EndBySignal(int signal) {
   struct sigaction action {};

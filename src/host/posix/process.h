@@ -3,6 +3,9 @@
 // signals it starts with, and its end by a signal.
 
 #include <string>
+#include <string_view>
+
+#include "pc/file_system.h"
 
 namespace host {
 
@@ -19,13 +22,13 @@ void IgnoreFileSizeLimit();
 // process ends by itself: for a save that must not be cut short.
 void HoldEndSignals();
 
-// "; ulimit -n is N" when `error` says that no descriptor was free, so that
-// a small limit is named; else nothing.
-std::string DescriptorLimitNote(int error);
-
 // Why a file or a pipe could not be had: the system's words, and the limit
 // where it is the cause.
 std::string OpenFailure(int error);
+
+// Writes `text` to standard output and flushes it; a write that fails says
+// why, with the step Write.
+pc::FileStatus WriteStandardOutput(std::string_view text);
 
 // Ends the process by `signal` with its default action, so that the parent
 // sees how it ended. Async-signal-safe. Returns only for a signal whose

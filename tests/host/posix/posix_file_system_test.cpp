@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -36,7 +37,7 @@ std::string ReadAll(pc::FileSystem& files, const std::string& name) {
   if (!files.Open(name, file)) return "<cannot open>";
   std::string text;
   char buffer[256];
-  for (long n; (n = file->Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (std::size_t n = 0; file->Read(buffer, sizeof buffer, n) && n > 0;) text.append(buffer, n);
   return text;
 }
 
@@ -114,11 +115,13 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   for (const char* name : {"fifo", "folder", "zero", "to-fifo"}) {
     std::unique_ptr<pc::InputFile> file;
     const pc::FileStatus status = files.Open(name, file);
-    EXPECT_EQ(status.step, pc::FileStep::NotRegular) << name;
+    EXPECT_EQ(status.error, pc::FileError::NotRegular) << name;
     EXPECT_EQ(file, nullptr) << name;
   }
   std::unique_ptr<pc::InputFile> file;
-  EXPECT_EQ(files.Open("dangling", file).error, ENOENT);
+  const pc::FileStatus dangling = files.Open("dangling", file);
+  EXPECT_EQ(dangling.error, pc::FileError::NotFound);
+  EXPECT_EQ(dangling.reason, std::strerror(ENOENT));
   EXPECT_EQ(ReadAll(files, "to-real"), "7,1");
 }
 
@@ -167,15 +170,15 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
   struct Case {
     const char* what;
     std::function<bool(const TempFolder&)> make;  // false: cannot be made here
-    pc::FileStep step;
+    pc::FileError error;
   };
   const Case cases[] = {
       {"a FIFO", [](const TempFolder& f) { return ::mkfifo((f.Path() + "/target").c_str(), 0644) == 0; },
-       pc::FileStep::NotRegular},
+       pc::FileError::NotRegular},
       {"a folder", [](const TempFolder& f) { return ::mkdir((f.Path() + "/target").c_str(), 0755) == 0; },
-       pc::FileStep::NotRegular},
-      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, pc::FileStep::NotRegular},
-      {"gone", [](const TempFolder&) { return true; }, pc::FileStep::Open},
+       pc::FileError::NotRegular},
+      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, pc::FileError::NotRegular},
+      {"gone", [](const TempFolder&) { return true; }, pc::FileError::NotFound},
   };
   std::string not_made;
   for (const Case& c : cases) {
@@ -189,12 +192,12 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
     PosixFileSystem files(folder.Path());
     const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
     EXPECT_FALSE(status) << c.what;
-    EXPECT_EQ(status.step, c.step) << c.what;
+    EXPECT_EQ(status.error, c.error) << c.what;
     const struct stat after = StatOf(folder.Path() + "/target");
     EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
     EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
     EXPECT_EQ(after.st_rdev, before.st_rdev) << c.what;
-    EXPECT_EQ(folder.Entries().size(), c.step == pc::FileStep::Open ? 1u : 2u) << c.what;
+    EXPECT_EQ(folder.Entries().size(), c.error == pc::FileError::NotFound ? 1u : 2u) << c.what;
   }
   if (!not_made.empty()) GTEST_SKIP() << "cannot be made here (device nodes need root):" << not_made;
 }
@@ -204,13 +207,16 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
     pc::FileStep step;
     int FaultyFileSystem::*fault;
     int error;
+    pc::FileError kind;
   };
   const Case cases[] = {
-      {pc::FileStep::Create, &FaultyFileSystem::fail_create, ENOSPC},
-      {pc::FileStep::Write, &FaultyFileSystem::fail_write, ENOSPC},
-      {pc::FileStep::Flush, &FaultyFileSystem::fail_flush, EIO},
-      {pc::FileStep::Owner, &FaultyFileSystem::fail_chown, EIO},
-      {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, EIO},
+      {pc::FileStep::Create, &FaultyFileSystem::fail_create, ENOSPC, pc::FileError::Full},
+      {pc::FileStep::Write, &FaultyFileSystem::fail_write, EDQUOT, pc::FileError::Full},
+      {pc::FileStep::Write, &FaultyFileSystem::fail_write, EFBIG, pc::FileError::TooLarge},
+      {pc::FileStep::Flush, &FaultyFileSystem::fail_flush, EIO, pc::FileError::Device},
+      {pc::FileStep::Owner, &FaultyFileSystem::fail_chown, EIO, pc::FileError::Device},
+      {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, EROFS, pc::FileError::Denied},
+      {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, ENOTDIR, pc::FileError::Other},
   };
   for (bool unnamed : {true, false}) {
     for (const Case& c : cases) {
@@ -224,7 +230,8 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       files.*c.fault = c.error;
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
       if (c.step == pc::FileStep::Owner && ::geteuid() != 0) continue;  // no owner to give
-      EXPECT_EQ(status.error, c.error) << static_cast<int>(c.step);
+      EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
+      EXPECT_EQ(status.reason, std::strerror(c.error));
       EXPECT_EQ(status.step, c.step);
       EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << static_cast<int>(c.step);
       EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << static_cast<int>(c.step);
@@ -326,7 +333,7 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
       files.*c.fault = EIO;
       files.faults_persist = c.restore_fails;
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "100000,1,15,1,14,1\r\n");
-      EXPECT_EQ(status.error, EIO) << c.what;
+      EXPECT_EQ(status.error, pc::FileError::Device) << c.what;
       EXPECT_EQ(status.step, c.step) << c.what;
       EXPECT_EQ(status.old, c.old) << c.what;
       if (c.old != pc::OldContents::Lost) {
@@ -368,7 +375,7 @@ TEST(PosixFileSystem, AFolderThatWillNotSyncAfterTheRenameIsOnlyAWarning) {
   files.fail_sync = EIO;
   const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
   EXPECT_TRUE(status);
-  EXPECT_EQ(status.warning, EIO);
+  EXPECT_EQ(status.warning, std::strerror(EIO));
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
 }
 
@@ -499,7 +506,7 @@ TEST(PosixFileSystem, ASaveFollowsOnlyLinksOfTheUserOrRootOnEveryHop) {
     const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
     const std::string real = c.refused && std::string(c.refused) == "dir" ? "real/real.cfg" : "real.cfg";
     if (c.refused) {
-      EXPECT_EQ(status.step, pc::FileStep::ForeignLink) << c.what;
+      EXPECT_EQ(status.error, pc::FileError::ForeignLink) << c.what;
       EXPECT_EQ(status.link, folder.Path() + "/" + c.refused) << c.what;
       EXPECT_EQ(status.link_owner.rfind("user " + std::to_string(c.refused == std::string("hop") ? kNobody : kOtherUser), 0), 0u)
           << c.what << ": " << status.link_owner;
@@ -528,7 +535,7 @@ TEST(PosixFileSystem, AnotherUserFollowsTheirOwnAndRootsLinksOnly) {
     EXPECT_TRUE(AsNobody([&] {
       PosixFileSystem files(folder.Path());
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      return saved ? static_cast<bool>(status) : status.step == pc::FileStep::ForeignLink;
+      return saved ? static_cast<bool>(status) : status.error == pc::FileError::ForeignLink;
     })) << "a link of user " << owner;
     EXPECT_EQ(folder.Read("real.cfg"), saved ? "1,2,3,4,5,6\r\n" : "7,1,15,1,14,1\r\n") << owner;
   }
@@ -546,7 +553,7 @@ TEST(PosixFileSystem, AFolderReachedThroughAnotherUsersLinkIsReadButNotSavedIn) 
     PosixFileSystem files(top.Path() + "/mine/");
     EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
     const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-    EXPECT_EQ(status.step, pc::FileStep::ForeignLink);
+    EXPECT_EQ(status.error, pc::FileError::ForeignLink);
     EXPECT_EQ(status.link, top.Path() + "/cv");
     EXPECT_EQ(top.Read("real/VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   }
@@ -593,10 +600,10 @@ TEST(PosixFileSystem, NothingOnAFileSystemOfTheKernelsOwnIsSaved) {
     FaultyFileSystem files(here.Path());
     files.pseudo_file_system = true;
     const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-    EXPECT_EQ(status.step, pc::FileStep::NotRegular) << hard_link;
+    EXPECT_EQ(status.error, pc::FileError::NotRegular) << hard_link;
     EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << hard_link;
     EXPECT_EQ(StatOf(here.Path() + "/VCRAFT.CFG").st_ino, inode);
-    EXPECT_EQ(files.Replace("NEW.CFG", "1").step, pc::FileStep::NotRegular);  // nor created there
+    EXPECT_EQ(files.Replace("NEW.CFG", "1").error, pc::FileError::NotRegular);  // nor created there
   }
 }
 
@@ -615,7 +622,7 @@ TEST(PosixFileSystem, AFileTheUserMayNotWriteIsLeftAloneButRootWritesIt) {
     auto refused = [&] {
       PosixFileSystem files(folder.Path());
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      return status.step == pc::FileStep::ReadOnly && status.error == EACCES;
+      return status.error == pc::FileError::ReadOnly;
     };
     if (::geteuid() == 0) {
       ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
@@ -673,16 +680,16 @@ TEST(PosixFileSystem, ALockedFileIsWaitedForAndThenLeftAloneWithAReason) {
       HeldLock saving(path, true);  // another save in progress
       ASSERT_TRUE(saving.Held());
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
-      EXPECT_EQ(status.step, pc::FileStep::Locked) << hard_link;
+      EXPECT_EQ(status.error, pc::FileError::Locked) << hard_link;
       EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
       std::unique_ptr<pc::InputFile> file;
-      EXPECT_EQ(files.Open("VCRAFT.CFG", file).step, pc::FileStep::Locked) << hard_link;
+      EXPECT_EQ(files.Open("VCRAFT.CFG", file).error, pc::FileError::Locked) << hard_link;
     }
     {
       HeldLock reading(path, false);  // another copy reading it: reads share, a save waits
       ASSERT_TRUE(reading.Held());
       EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
-      EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").step, pc::FileStep::Locked) << hard_link;
+      EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").error, pc::FileError::Locked) << hard_link;
     }
     EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u);
 
@@ -734,7 +741,7 @@ TEST(PosixFileSystem, ConcurrentSavesAndReadsNeverMixOrCutARecord) {
         PosixFileSystem files(folder.Path());
         for (int i = 0; i < 300; ++i) {
           if (const pc::FileStatus status = files.Replace("VCRAFT.CFG", record); !status) {
-            std::fprintf(stderr, "save failed: step %d, error %d\n", static_cast<int>(status.step), status.error);
+            std::fprintf(stderr, "save failed: %s\n", testing::PrintToString(status).c_str());
             ::_exit(1);
           }
         }

@@ -1,0 +1,14 @@
+#pragma once
+// The program's words for the system's error numbers.
+
+#include "pc/file_system.h"
+
+namespace host {
+
+pc::FileError FileErrorOf(int error);
+
+// A failure of `step` with the errno value `error`: its kind, and the
+// system's text as the reason.
+pc::FileStatus Failure(int error, pc::FileStep step);
+
+}  // namespace host
