@@ -1,8 +1,10 @@
 #pragma once
-// The two ways the program's flow ends. Both unwind to the top of the program
-// so that the terminal is always restored on the way out.
+// The two ways the program's flow ends, and the counter that says where a
+// run-time error happened. Both ends unwind to the top of the program so that
+// the terminal is always restored on the way out.
 
 #include <string>
+#include <utility>
 
 namespace console {
 
@@ -26,6 +28,20 @@ struct RuntimeError {
 struct ProgramEnd {
   int status = 0;
   int signal = 0;  // the signal that asked for the end, to end by once the terminal is back
+};
+
+// The statement being run, as the last check point named it: a run-time
+// error says where it happened.
+class ProgramCounter {
+ public:
+  int Location() const { return location_; }
+  void MoveTo(int location) { location_ = location; }
+  [[noreturn]] void Fail(int code, std::string sentence) const {
+    throw RuntimeError{code, location_, std::move(sentence)};
+  }
+
+ private:
+  int location_ = 0;
 };
 
 }  // namespace console

@@ -1,6 +1,6 @@
 #pragma once
-// File number 1: a text file read sequentially, a chunk at a time, or a record
-// buffer that is written out in one piece when the file is closed.
+// The text of file number 1: numbers read sequentially, a chunk at a time, or
+// a record buffer that is written out in one piece when the file is closed.
 
 #include <cstddef>
 #include <functional>

@@ -9,6 +9,13 @@ namespace pc {
 
 inline constexpr std::size_t kSegmentBytes = 65536;
 
+// Byte offset of the character of (row, column), 1-based, on a text page
+// `columns` wide; its attribute is the byte after it. Wrapped to 16 bits,
+// as the adapter's addressing is.
+constexpr std::uint16_t CellAddress(int row, int column, int columns) {
+  return static_cast<std::uint16_t>(((row - 1) * columns + (column - 1)) * 2);
+}
+
 class VideoSegment {
  public:
   // A view of `bytes`, kSegmentBytes of them, which the machine owns.

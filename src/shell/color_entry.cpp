@@ -71,7 +71,7 @@ void Program::ChangeColors() {
   // A value the colour selection would refuse would stop the program at the
   // next repaint and lose the entry: say so and ask again instead. A refused
   // attempt leaves no trace: the screen goes back to what it showed before it.
-  const console::Console::ScreenCells before = console_.SaveScreen();
+  const console::ScreenCells before = console_.SaveScreen();
   std::vector<float> values = console_.InputNumbers(kPrompt, ColorScheme::kValues);
   bool warned = false;
   while (!Selectable(values)) {

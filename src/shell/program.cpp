@@ -8,7 +8,7 @@
 
 namespace shell {
 
-using console::TrapKey;
+using Code = pc::Key::Code;
 
 Program::Program(pc::Machine& machine, pc::FileSystem& files)
     : machine_(machine), console_(machine, files), windows_(machine, console_) {}
@@ -29,13 +29,13 @@ void Program::StartUp() {
   console_.CheckPoint(location::kClearInValuePair);
   console_.Cls();
   console_.CheckPoint(location::kBindKeys);
-  console_.BindKey(TrapKey::F1, [this] { ChangeColors(); });
-  console_.BindKey(TrapKey::F3, [this] { QuitNoSave(); });
-  console_.BindKey(TrapKey::F10, [this] { QuitAndSave(); });
+  console_.BindKey(Code::F1, [this] { ChangeColors(); });
+  console_.BindKey(Code::F3, [this] { QuitNoSave(); });
+  console_.BindKey(Code::F10, [this] { QuitAndSave(); });
   console_.CheckPoint(location::kEnableKeys);
-  console_.EnableKey(TrapKey::F1);
-  console_.EnableKey(TrapKey::F3);
-  console_.EnableKey(TrapKey::F10);
+  console_.EnableKey(Code::F1);
+  console_.EnableKey(Code::F3);
+  console_.EnableKey(Code::F10);
 }
 
 Outcome Program::Run() {

@@ -10,7 +10,7 @@ Adapter ChooseAdapter(pc::Machine& machine) {
 
 void WriteString(pc::Machine& machine, const Adapter& adapter, int row, int column, std::string_view text,
                  std::int16_t attribute) {
-  std::uint16_t address = CellAddress(row, column, adapter.columns);
+  std::uint16_t address = pc::CellAddress(row, column, adapter.columns);
   machine.DisableInterrupts();
   for (char c : text) {
     WaitForRetrace(machine, adapter.status_port);

@@ -1,7 +1,7 @@
 #pragma once
 // What the six direct video routines share: the adapter chosen from the BIOS
-// video mode on every call, the cell address with its 16-bit wrap, and the
-// wait for the display's retrace before every access.
+// video mode on every call, and the wait for the display's retrace before
+// every access.
 
 #include <cstdint>
 #include <span>
@@ -22,11 +22,6 @@ struct Adapter {
 };
 
 Adapter ChooseAdapter(pc::Machine& machine);
-
-// Byte offset of the character of (row, column), wrapped to 16 bits.
-inline std::uint16_t CellAddress(int row, int column, int columns) {
-  return static_cast<std::uint16_t>(((row - 1) * columns + (column - 1)) * 2);
-}
 
 // Bit 0 clear, then set: the access that follows starts a fresh retrace.
 // The display goes on scanning memory meanwhile: after each read of the
@@ -77,7 +72,7 @@ void ForEachCell(pc::Machine& machine, std::int16_t row, std::int16_t column, st
                  std::int16_t width, Visit visit) {
   if (height < 1 || width < 1) return;
   const Adapter adapter = ChooseAdapter(machine);
-  std::uint16_t row_start = CellAddress(row, column, adapter.columns);
+  std::uint16_t row_start = pc::CellAddress(row, column, adapter.columns);
   bool more = true;
   for (int r = 0; r < height && more; ++r) {
     machine.DisableInterrupts();

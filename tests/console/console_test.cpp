@@ -158,10 +158,10 @@ TEST_F(ConsoleTest, LineInputTakesAt255Characters) {
 
 TEST_F(ConsoleTest, TrappedKeysRunLowestNumberFirstAtCheckPoints) {
   std::vector<std::string> ran;
-  console.BindKey(TrapKey::F1, [&] { ran.push_back("F1"); });
-  console.BindKey(TrapKey::F3, [&] { ran.push_back("F3"); });
-  console.BindKey(TrapKey::F10, [&] { ran.push_back("F10"); });
-  for (TrapKey key : {TrapKey::F1, TrapKey::F3, TrapKey::F10}) console.EnableKey(key);
+  console.BindKey(Code::F1, [&] { ran.push_back("F1"); });
+  console.BindKey(Code::F3, [&] { ran.push_back("F3"); });
+  console.BindKey(Code::F10, [&] { ran.push_back("F10"); });
+  for (Code key : kTrappableKeys) console.EnableKey(key);
   backend.KeyAtCheckPoint(1, Key::Of(Code::F10));
   backend.KeyAtCheckPoint(1, Key::Of(Code::F3));
   backend.KeyAtCheckPoint(1, Key::Of(Code::F1));
@@ -174,7 +174,7 @@ TEST_F(ConsoleTest, TrappedKeysRunLowestNumberFirstAtCheckPoints) {
 TEST_F(ConsoleTest, AHandlersOwnKeyIsHeldUntilItReturns) {
   std::vector<std::string> ran;
   int depth = 0;
-  console.BindKey(TrapKey::F1, [&] {
+  console.BindKey(Code::F1, [&] {
     ran.push_back("F1 begins");
     ++depth;
     console.CheckPoint(1);  // F1 and F3 are pending here: F3 runs, F1 waits
@@ -182,9 +182,9 @@ TEST_F(ConsoleTest, AHandlersOwnKeyIsHeldUntilItReturns) {
     --depth;
     ran.push_back("F1 ends");
   });
-  console.BindKey(TrapKey::F3, [&] { ran.push_back(depth ? "F3 inside F1" : "F3"); });
-  console.EnableKey(TrapKey::F1);
-  console.EnableKey(TrapKey::F3);
+  console.BindKey(Code::F3, [&] { ran.push_back(depth ? "F3 inside F1" : "F3"); });
+  console.EnableKey(Code::F1);
+  console.EnableKey(Code::F3);
   backend.KeyAtCheckPoint(1, Key::Of(Code::F1));
   backend.KeyAtCheckPoint(2, Key::Of(Code::F1));
   backend.KeyAtCheckPoint(2, Key::Of(Code::F3));
@@ -200,11 +200,22 @@ TEST_F(ConsoleTest, KeysBeforeTheTrapsAreOnGoToTheBufferWhichIsBounded) {
   EXPECT_EQ(console.BufferedKeys(), kKeyboardBufferSize);
   // A trapped key still gets through a full buffer.
   bool ran = false;
-  console.BindKey(TrapKey::F3, [&] { ran = true; });
-  console.EnableKey(TrapKey::F3);
+  console.BindKey(Code::F3, [&] { ran = true; });
+  console.EnableKey(Code::F3);
   backend.KeyAtCheckPoint(2, Key::Of(Code::F3));
   console.CheckPoint(2);
   EXPECT_TRUE(ran);
+}
+
+TEST_F(ConsoleTest, OnlyTheThreeFunctionKeysCanBeTrapped) {
+  bool ran = false;
+  console.BindKey(Code::Enter, [&] { ran = true; });
+  console.EnableKey(Code::Enter);
+  backend.KeyAtCheckPoint(1, Key::Character('7'));
+  backend.KeyAtCheckPoint(1, Key::Of(Code::Enter));
+  console.CheckPoint(1);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(console.InputNumbers("? ", 1), std::vector<float>{7});
 }
 
 TEST_F(ConsoleTest, ATerminatingSignalEndsTheProgramAtTheNextCheckPoint) {

@@ -23,18 +23,16 @@
 #include "host/posix/file_lock.h"
 #include "host/posix/path_walk.h"
 #include "host/posix/process.h"
+#include "text/ascii.h"
 
 namespace host {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameButCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (text::AsciiLower(a[i]) != text::AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -204,10 +202,9 @@ std::optional<std::string> PosixFileSystem::Find(std::string_view name) {
     }
   };
   // By name first: that needs no right to list the folder.
-  std::string upper(name), lower(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  for (const std::string& candidate : {std::string(name), upper, lower}) consider(candidate);
+  for (const std::string& candidate : {std::string(name), text::AsciiUpper(name), text::AsciiLower(name)}) {
+    consider(candidate);
+  }
   if (regular.empty()) {
     const int listed = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
