@@ -1,6 +1,7 @@
 #pragma once
-// The 25 x 80 text screen that PRINT, CLS, LOCATE and COLOR work on: a
-// cursor, the selected colours, and the cells of the active video page.
+// The 25 x 80 text screen that printing, clearing, cursor placement and the
+// colour selection work on: a cursor, the selected colours, and the cells of
+// the active video page.
 
 #include <array>
 #include <cstdint>
