@@ -105,14 +105,9 @@ int FaultyFileSystem::OpenForReading(int dir, const std::string& name, int& fd) 
 int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd,
                                       std::string& temporary) {
   if (fail_create) return fail_create;
-  if (!no_unnamed_files) return PosixFileSystem::CreateTemporary(dir, name, mode, fd, temporary);
-  for (int tries = 0; tries < 16; ++tries) {
-    temporary = TemporaryName(name);
-    fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  // The product's own named path, as on a file system without O_TMPFILE.
+  if (no_unnamed_files) unnamed_files_ = false;
+  return PosixFileSystem::CreateTemporary(dir, name, mode, fd, temporary);
 }
 
 int FaultyFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {

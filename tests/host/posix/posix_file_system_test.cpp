@@ -218,6 +218,7 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, EROFS, pc::FileError::Denied},
       {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, ENOTDIR, pc::FileError::Other},
   };
+  bool owner_rows_skipped = false;
   for (bool unnamed : {true, false}) {
     for (const Case& c : cases) {
       TempFolder folder;
@@ -229,7 +230,10 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       files.no_unnamed_files = !unnamed;
       files.*c.fault = c.error;
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
-      if (c.step == pc::FileStep::Owner && ::geteuid() != 0) continue;  // no owner to give
+      if (c.step == pc::FileStep::Owner && ::geteuid() != 0) {  // no owner to give
+        owner_rows_skipped = true;
+        continue;
+      }
       EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
       EXPECT_EQ(status.reason, std::strerror(c.error));
       EXPECT_EQ(status.step, c.step);
@@ -237,6 +241,7 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << static_cast<int>(c.step);
     }
   }
+  if (owner_rows_skipped) GTEST_SKIP() << "the owner rows need root: without it no owner is given to fail";
 }
 
 TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
