@@ -1,0 +1,171 @@
+// vcraft-colors on Windows: reads the command line, picks the console (or no
+// screen at all for --show and --set), runs the program, and maps how it
+// ended to an exit status once the console is handed back.
+
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/printable.h"
+#include "host/offscreen/offscreen_backend.h"
+#include "host/windows/console_api.h"
+#include "host/windows/console_backend.h"
+#include "host/windows/end_requests.h"
+#include "host/windows/wide_text.h"
+#include "host/windows/win32_errors.h"
+#include "host/windows/windows_file_system.h"
+#include "pc/file_system.h"
+#include "pc/machine.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
+#include "shell/scheme_commands.h"
+
+namespace {
+
+using host::windows::ToWide;
+
+constexpr int kCannotStart = 2;
+
+// UTF-8 text on a standard handle: as UTF-16 on a console, whatever its code
+// page; else as UTF-8 bytes with Windows line ends. 0 or the Win32 error.
+DWORD Write(DWORD which, std::string_view text) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) != 0) {
+    const std::wstring wide = ToWide(text);
+    DWORD written = 0;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0
+               ? 0
+               : GetLastError();
+  }
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) == 0) {
+      return GetLastError();
+    }
+    done += written;
+  }
+  return 0;
+}
+
+void Say(const std::string& text) { Write(STD_ERROR_HANDLE, "vcraft-colors: " + text + "\n"); }
+
+// What the program prints must arrive: a write that fails is said on stderr
+// and ends with the error a full disk or another device would give.
+int PrintOut(std::string_view text) {
+  const DWORD error = Write(STD_OUTPUT_HANDLE, text);
+  if (error == 0) return 0;
+  const pc::FileStatus written = host::windows::Failure(error, pc::FileStep::Write);
+  Say("standard output could not be written (" + written.reason + ")");
+  const bool full = written.error == pc::FileError::Full || written.error == pc::FileError::TooLarge;
+  return full ? console::kDiskFull : console::kDeviceIoError;
+}
+
+// The run-time error report and its sentence, or a save's warning, on stderr.
+int Report(const shell::Outcome& outcome) {
+  if (!outcome.report.empty()) {
+    // The screen's report ends with the blank after the location; a line of
+    // text does not.
+    std::string_view report = outcome.report;
+    while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
+    Write(STD_ERROR_HANDLE, std::string(report) + "\n");
+    Say(outcome.sentence);
+  }
+  if (!outcome.warning.empty()) Say("warning: " + outcome.warning);
+  return outcome.status;
+}
+
+// --show and --set: the same reader, checks and save, drawn nowhere.
+int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
+  std::optional<shell::ColorScheme> scheme;
+  if (line.action == shell::CommandLine::Action::Set) {
+    std::string error;
+    scheme = shell::ParseSchemeValues(line.values, error);
+    if (!scheme) {
+      Say(console::Printable(error));
+      return kCannotStart;
+    }
+  }
+  host::OffscreenBackend offscreen;
+  pc::Machine machine(offscreen);
+  shell::Program program(machine, files);
+  if (scheme) {
+    // A request to end waits for the save, which then ends as F10 does.
+    host::windows::EndRequests held;
+    return Report(program.SetScheme(*scheme));
+  }
+  std::string written;
+  const shell::Outcome outcome = program.ShowScheme(written);
+  if (outcome.status != 0) return Report(outcome);
+  return PrintOut(written + "\n");
+}
+
+int OnConsole(const shell::CommandLine& line, pc::FileSystem& files) {
+  host::windows::RealConsole console;
+  if (const auto why = host::windows::ConsoleBackend::Unusable(console)) {
+    Say(*why);
+    return kCannotStart;
+  }
+  shell::Outcome outcome;
+  try {
+    host::windows::EndRequests ends;
+    {
+      host::windows::ConsoleBackend backend(console, ends, line.terminal_palette);
+      pc::Machine machine(backend);
+      shell::Program program(machine, files);
+      outcome = program.Run();
+    }
+  } catch (const std::exception& error) {
+    Say(console::Printable(error.what()));
+    return kCannotStart;
+  }
+  const int status = Report(outcome);
+  // Asked to end: the status Windows gives a program that Ctrl-C ended, so
+  // that a batch file or the shell sees how it ended.
+  if (outcome.signal != 0) return static_cast<int>(host::windows::kEndedByRequest);
+  return status;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(host::windows::ToUtf8(argv[i]));
+  const shell::CommandLine line =
+      shell::ParseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+  using Action = shell::CommandLine::Action;
+  switch (line.action) {
+    case Action::Help:
+      return PrintOut(shell::UsageText());
+    case Action::Version:
+      return PrintOut(std::string("vcraft-colors ") + VCRAFT_VERSION + "\n");
+    case Action::Usage:
+      Say(console::Printable(line.error) + "; see vcraft-colors --help");
+      return kCannotStart;
+    case Action::Run:
+    case Action::Show:
+    case Action::Set:
+      break;
+  }
+  std::unique_ptr<host::windows::WindowsFileSystem> files;
+  try {
+    files = std::make_unique<host::windows::WindowsFileSystem>(ToWide(line.folder));
+  } catch (const std::exception& error) {
+    Say("cannot use the folder " + console::Printable(error.what()));
+    return kCannotStart;
+  }
+  if (line.action != Action::Run) return WithoutScreen(line, *files);
+  return OnConsole(line, *files);
+}
