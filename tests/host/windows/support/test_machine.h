@@ -1,0 +1,89 @@
+#pragma once
+// The tests' machine on Windows: the same fresh headless PC as on Unix, with
+// its scratch folder on the Windows file system and a file layer whose steps
+// can be made to fail. Found before tests/support/test_machine.h by the
+// Windows test build.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/windows/wide_text.h"
+#include "host/windows/windows_file_system.h"
+#include "pc/machine.h"
+#include "shell/program.h"
+#include "support/headless_backend.h"
+#include "support/printers.h"
+
+namespace testing_support {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }  // UTF-8
+  std::wstring WidePath() const { return host::windows::ToWide(path_); }
+  void Write(const std::string& name, const std::string& contents) const;
+  std::string Read(const std::string& name) const;
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// Makes chosen steps of the file layer fail with a Win32 error code.
+class FaultyFileSystem : public host::windows::WindowsFileSystem {
+ public:
+  using WindowsFileSystem::WindowsFileSystem;
+  DWORD fail_create = 0, fail_write = 0, fail_flush = 0, fail_truncate = 0, fail_swap = 0, fail_move = 0;
+  bool faults_persist = false;     // else a write, flush or truncate fails once
+  std::function<void()> on_write;  // runs before every write
+  int swaps = 0, moves = 0;        // how often each way of putting the new file in place ran
+
+ protected:
+  DWORD CreateTemporary(const std::wstring& path, HANDLE& file) override;
+  DWORD WriteAll(HANDLE file, std::string_view data, std::uint64_t offset, std::size_t& written) override;
+  DWORD Flush(HANDLE file) override;
+  DWORD Truncate(HANDLE file, std::uint64_t length) override;
+  DWORD Swap(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup) override;
+  DWORD Move(const std::wstring& from, const std::wstring& to) override;
+
+ private:
+  DWORD Take(DWORD& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
+};
+
+struct TestMachine {
+  TempFolder folder;
+  testing_support::HeadlessBackend backend;
+  FaultyFileSystem files{folder.WidePath()};
+  pc::Machine machine{backend};
+
+  TestMachine() { machine.Observe(&backend); }
+
+  std::uint8_t Char(int row, int column) { return Cell(row, column, 0); }
+  std::uint8_t Attr(int row, int column) { return Cell(row, column, 1); }
+  std::string Text(int row, int first = 1, int last = 80);
+  bool AllAttr(int row, int first, int last, std::uint8_t attribute);
+
+ private:
+  std::uint8_t Cell(int row, int column, int byte);
+};
+
+struct ProgramRun : TestMachine {
+  shell::Program program{machine, files};
+  std::optional<shell::Outcome> outcome;
+
+  explicit ProgramRun(const std::optional<std::string>& config = std::string("7,1,15,1,14,1\r\n"));
+  void Run();
+  bool Ended() const { return outcome.has_value(); }
+};
+
+}  // namespace testing_support
