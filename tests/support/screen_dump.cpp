@@ -95,7 +95,7 @@ std::string CellDiff(const std::string& expected, const std::string& actual) {
 
 }  // namespace
 
-std::string DumpScreen(TestMachine& m) {
+std::string DumpScreen(ScriptedMachine& m) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     out += '|';
@@ -124,7 +124,7 @@ std::string DumpScreen(TestMachine& m) {
   return out;
 }
 
-void ExpectGoldenScreen(TestMachine& m, const std::string& name) {
+void ExpectGoldenScreen(ScriptedMachine& m, const std::string& name) {
   const std::string path = std::string(VCRAFT_GOLDEN_DIR) + "/" + name + ".txt";
   const std::string actual = DumpScreen(m);
   if (std::getenv("VCRAFT_UPDATE_GOLDEN") != nullptr) {

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "support/test_machine.h"
+#include "support/scripted_machine.h"
 
 namespace testing_support {
 
-std::string DumpScreen(TestMachine& machine);
+std::string DumpScreen(ScriptedMachine& machine);
 // Compares with tests/golden/<name>.txt; on a mismatch writes <name>.actual
 // into the build folder and names the cells that differ.
-void ExpectGoldenScreen(TestMachine& machine, const std::string& name);
+void ExpectGoldenScreen(ScriptedMachine& machine, const std::string& name);
 
 }  // namespace testing_support

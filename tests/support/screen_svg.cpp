@@ -51,7 +51,7 @@ void AppendEscaped(std::string& out, char32_t glyph) {
 
 }  // namespace
 
-std::string ScreenSvg(TestMachine& machine) {
+std::string ScreenSvg(ScriptedMachine& machine) {
   const bool monochrome = machine.machine.BiosVideoMode().Monochrome();
   const int width = pc::kScreenColumns * kCellWidth, height = pc::kScreenRows * kCellHeight;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +

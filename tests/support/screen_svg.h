@@ -10,7 +10,7 @@
 namespace testing_support {
 
 // The screen that `machine` shows now.
-std::string ScreenSvg(TestMachine& machine);
+std::string ScreenSvg(ScriptedMachine& machine);
 
 // The README's pictures: a file name in docs/ and the picture.
 struct Picture {

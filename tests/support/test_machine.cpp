@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "host/posix/file_error.h"
-#include "support/cell_offset.h"
 
 namespace testing_support {
 
@@ -151,34 +150,5 @@ int FaultyFileSystem::Truncate(int fd, off_t length) {
   return err ? err : PosixFileSystem::Truncate(fd, length);
 }
 int FaultyFileSystem::SyncFolder(int dir) { return fail_sync ? fail_sync : PosixFileSystem::SyncFolder(dir); }
-
-std::uint8_t TestMachine::Cell(int row, int column, int byte) {
-  const auto offset = static_cast<std::uint16_t>(CellOffset(row, column) + static_cast<std::size_t>(byte));
-  return machine.ActiveSegment().Read(offset);
-}
-
-std::string TestMachine::Text(int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column) text += static_cast<char>(Char(row, column));
-  return text;
-}
-
-bool TestMachine::AllAttr(int row, int first, int last, std::uint8_t attribute) {
-  for (int column = first; column <= last; ++column) {
-    if (Attr(row, column) != attribute) return false;
-  }
-  return true;
-}
-
-ProgramRun::ProgramRun(const std::optional<std::string>& config) {
-  if (config) folder.Write("VCRAFT.CFG", *config);
-}
-
-void ProgramRun::Run() {
-  try {
-    outcome = program.Run();
-  } catch (const testing_support::ScriptExhausted&) {
-  }
-}
 
 }  // namespace testing_support

@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
-#include "pc/machine.h"
-#include "shell/program.h"
-#include "support/headless_backend.h"
 #include "support/printers.h"
+#include "support/scripted_machine.h"
 
 namespace testing_support {
 
@@ -80,34 +78,11 @@ class FaultyFileSystem : public host::PosixFileSystem {
   int Take(int& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
-struct TestMachine {
+struct TestMachine : ScriptedMachine {
   TempFolder folder;
-  testing_support::HeadlessBackend backend;
   FaultyFileSystem files{folder.Path()};
-  pc::Machine machine{backend};
-
-  TestMachine() { machine.Observe(&backend); }
-
-  std::uint8_t Char(int row, int column) { return Cell(row, column, 0); }
-  std::uint8_t Attr(int row, int column) { return Cell(row, column, 1); }
-  // The characters of columns first..last of a row, as raw bytes.
-  std::string Text(int row, int first = 1, int last = 80);
-  // Every attribute of columns first..last of a row equals `attribute`.
-  bool AllAttr(int row, int first, int last, std::uint8_t attribute);
-
- private:
-  std::uint8_t Cell(int row, int column, int byte);
 };
 
-// The program on a test machine; Run() returns when it ends or when it waits
-// for a key that the script does not have.
-struct ProgramRun : TestMachine {
-  shell::Program program{machine, files};
-  std::optional<shell::Outcome> outcome;
-
-  explicit ProgramRun(const std::optional<std::string>& config = std::string("7,1,15,1,14,1\r\n"));
-  void Run();
-  bool Ended() const { return outcome.has_value(); }
-};
+using ProgramRun = BasicProgramRun<TestMachine>;
 
 }  // namespace testing_support

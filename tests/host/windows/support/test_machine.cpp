@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "support/cell_offset.h"
-
 namespace testing_support {
 
 using host::windows::ToUtf8;
@@ -121,35 +119,6 @@ DWORD FaultyFileSystem::Swap(const std::wstring& target, const std::wstring& tem
 DWORD FaultyFileSystem::Move(const std::wstring& from, const std::wstring& to) {
   ++moves;
   return fail_move ? fail_move : WindowsFileSystem::Move(from, to);
-}
-
-std::uint8_t TestMachine::Cell(int row, int column, int byte) {
-  const auto offset = static_cast<std::uint16_t>(CellOffset(row, column) + static_cast<std::size_t>(byte));
-  return machine.ActiveSegment().Read(offset);
-}
-
-std::string TestMachine::Text(int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column) text += static_cast<char>(Char(row, column));
-  return text;
-}
-
-bool TestMachine::AllAttr(int row, int first, int last, std::uint8_t attribute) {
-  for (int column = first; column <= last; ++column) {
-    if (Attr(row, column) != attribute) return false;
-  }
-  return true;
-}
-
-ProgramRun::ProgramRun(const std::optional<std::string>& config) {
-  if (config) folder.Write("VCRAFT.CFG", *config);
-}
-
-void ProgramRun::Run() {
-  try {
-    outcome = program.Run();
-  } catch (const testing_support::ScriptExhausted&) {
-  }
 }
 
 }  // namespace testing_support

@@ -15,10 +15,8 @@
 
 #include "host/windows/wide_text.h"
 #include "host/windows/windows_file_system.h"
-#include "pc/machine.h"
-#include "shell/program.h"
-#include "support/headless_backend.h"
 #include "support/printers.h"
+#include "support/scripted_machine.h"
 
 namespace testing_support {
 
@@ -60,30 +58,11 @@ class FaultyFileSystem : public host::windows::WindowsFileSystem {
   DWORD Take(DWORD& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
-struct TestMachine {
+struct TestMachine : ScriptedMachine {
   TempFolder folder;
-  testing_support::HeadlessBackend backend;
   FaultyFileSystem files{folder.WidePath()};
-  pc::Machine machine{backend};
-
-  TestMachine() { machine.Observe(&backend); }
-
-  std::uint8_t Char(int row, int column) { return Cell(row, column, 0); }
-  std::uint8_t Attr(int row, int column) { return Cell(row, column, 1); }
-  std::string Text(int row, int first = 1, int last = 80);
-  bool AllAttr(int row, int first, int last, std::uint8_t attribute);
-
- private:
-  std::uint8_t Cell(int row, int column, int byte);
 };
 
-struct ProgramRun : TestMachine {
-  shell::Program program{machine, files};
-  std::optional<shell::Outcome> outcome;
-
-  explicit ProgramRun(const std::optional<std::string>& config = std::string("7,1,15,1,14,1\r\n"));
-  void Run();
-  bool Ended() const { return outcome.has_value(); }
-};
+using ProgramRun = BasicProgramRun<TestMachine>;
 
 }  // namespace testing_support
