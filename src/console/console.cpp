@@ -21,7 +21,7 @@ std::string Console::ShowErrorReport(const RuntimeError& error) {
   const std::string text =
       "Error " + std::to_string(error.code) + "  at pgm-ctr: " + std::to_string(error.location) + " ";
   screen_.Print(text);
-  machine_.ShowFrame();
+  machine_.ShowLastFrame();
   return text;
 }
 

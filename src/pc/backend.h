@@ -46,6 +46,10 @@ class Backend {
   // Blocks until an event may have happened.
   virtual void Wait() = 0;
   virtual void Present(const ScreenImage& image) = 0;
+  // Whether the display can take a frame now. A slow terminal still busy with
+  // the last one says no: the frame stays in video memory and its changes go
+  // out with a later one.
+  virtual bool ReadyForFrame() { return true; }
 };
 
 }  // namespace pc

@@ -52,13 +52,19 @@ void Machine::ShowDueFrame() {
   if (GetClock().Now() - last_shown_ >= Timing().Frame()) ShowFrame();
 }
 
-void Machine::ShowFrame() {
+void Machine::ShowFrame() { ShowFrame(false); }
+
+void Machine::ShowLastFrame() { ShowFrame(true); }
+
+void Machine::ShowFrame(bool even_if_busy) {
   last_shown_ = GetClock().Now();
   if (ChangeCount() == shown_changes_) return;
-  shown_changes_ = ChangeCount();
   // The only place where emulated time meets real time: a frame is shown no
-  // sooner than the PC would have shown it.
+  // sooner than the PC would have shown it. A frame the display cannot take
+  // yet keeps that pace too; only what reaches the display adapts.
   GetClock().CatchUp();
+  if (!backend_.ReadyForFrame() && !even_if_busy) return;
+  shown_changes_ = ChangeCount();
   ScreenImage image;
   image.cells = ActiveSegment().Data();
   image.monochrome = mode_.Monochrome();

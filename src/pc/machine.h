@@ -88,9 +88,13 @@ class Machine {
   // it changed. Called between statements and at each read of the status
   // port, the moments at which the PC's display would have caught up.
   void ShowDueFrame();
-  // Shows the active page now, if anything in it changed: before a wait, and
-  // at the end.
+  // Shows the active page now, if anything in it changed and the display can
+  // take it: before a wait, and at the end. A frame held back is shown by a
+  // later call.
   void ShowFrame();
+  // At the end: shown even to a display still busy, which is then left with
+  // the last screen.
+  void ShowLastFrame();
 
   // Grows whenever a byte of video memory changes.
   std::uint64_t VideoChangeCount() const { return color_.Changes() + mono_.Changes(); }
@@ -100,6 +104,7 @@ class Machine {
   Clock& GetClock() { return backend_.GetClock(); }
 
  private:
+  void ShowFrame(bool even_if_busy);
   const CrtTiming& Timing() const { return mode_.Monochrome() ? kMonoCrt : kColorCrt; }
 
   struct Free {

@@ -64,7 +64,7 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     body();
     return {};
   } catch (const console::ProgramEnd& end) {
-    machine_.ShowFrame();
+    machine_.ShowLastFrame();
     return Outcome{end.status, {}, {}, console_.Warning(), end.signal};
   } catch (const console::RuntimeError& error) {
     console_.AbandonFiles();

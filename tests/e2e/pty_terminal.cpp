@@ -86,7 +86,7 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
     throw std::runtime_error("typeahead");
   }
-  vterm_output_set_callback(vt_, WriteBack, &master_);
+  if (answers_) vterm_output_set_callback(vt_, WriteBack, &master_);
   int err[2];
   if (::pipe(err) != 0) throw std::runtime_error("pipe");
   child_ = ::fork();
@@ -128,11 +128,37 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   ::fcntl(stderr_pipe_, F_SETFL, O_NONBLOCK);
 }
 
+std::size_t PtyTerminal::Allowance(int timeout_ms) {
+  // A line that has been idle has no more than 20 ms of bytes in hand.
+  const double most = std::max(16.0, drain_rate_ / 50.0);
+  const auto refill = [&] {
+    const auto now = Clock::now();
+    if (refilled_ != Clock::time_point{}) {
+      allowance_ += drain_rate_ * std::chrono::duration<double>(now - refilled_).count();
+    }
+    allowance_ = std::min(allowance_, most);
+    refilled_ = now;
+  };
+  refill();
+  if (allowance_ < 1) {
+    const auto until_one = std::chrono::duration<double>((1 - allowance_) / drain_rate_);
+    std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(until_one, std::chrono::milliseconds(timeout_ms)));
+    refill();
+  }
+  return static_cast<std::size_t>(allowance_);
+}
+
 bool PtyTerminal::Pump(int timeout_ms) {
+  char buffer[65536];
+  std::size_t most = sizeof buffer;
+  if (drain_rate_ > 0) {
+    most = std::min(most, Allowance(timeout_ms));
+    if (most == 0) return false;
+  }
   pollfd fd{master_, POLLIN, 0};
   if (::poll(&fd, 1, timeout_ms) <= 0) return false;
-  char buffer[65536];
-  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  const ssize_t n = ::read(master_, buffer, most);
+  if (drain_rate_ > 0 && n > 0) allowance_ -= static_cast<double>(n);
   if (n <= 0) return false;  // EIO once the program has gone
   bytes_received_ += static_cast<std::size_t>(n);
   if (!watch_) {

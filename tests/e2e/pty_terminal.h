@@ -23,6 +23,7 @@ struct Cell {
   int foreground = -1;  // colour index, -1 for the terminal's default
   int background = -1;
   bool bold = false, blink = false, underline = false, reverse = false;
+  friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 class PtyTerminal {
@@ -44,6 +45,13 @@ class PtyTerminal {
   // Runs `watch` after every few bytes of output taken into the terminal, so
   // that each state the screen passes through is seen, however reads fall.
   void WatchOutput(std::function<void()> watch) { watch_ = std::move(watch); }
+  // Takes the program's output at no more than `bytes_per_second`, as a slow
+  // line would: the rest waits in the pseudo-terminal. 0: as fast as it comes.
+  void DrainAt(int bytes_per_second) { drain_rate_ = bytes_per_second; }
+  // A terminal that answers no request: what the program asks is dropped.
+  void NeverAnswer() { answers_ = false; }
+  // The program's side of the terminal, kept open after it ends.
+  int SlaveFd() const { return slave_; }
   // One key per write, as a person types.
   void Send(const std::string& bytes);
   // A paste: all of it, as fast as the program takes it in; false if it stalls.
@@ -85,6 +93,9 @@ class PtyTerminal {
 
  private:
   bool Pump(int timeout_ms);
+  // How many bytes the slow line lets through now; waits up to `timeout_ms`
+  // for the first.
+  std::size_t Allowance(int timeout_ms);
 
   int rows_, columns_;
   int master_ = -1;
@@ -105,6 +116,10 @@ class PtyTerminal {
   std::function<void()> before_exec_;
   std::function<void()> watch_;
   std::size_t bytes_received_ = 0;
+  int drain_rate_ = 0;
+  bool answers_ = true;
+  double allowance_ = 0;
+  std::chrono::steady_clock::time_point refilled_{};
 };
 
 // The modes that matter for a usable shell afterwards, compared as stty -g does.

@@ -40,6 +40,9 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
   void Poll(std::vector<pc::Event>& out) override;
   void Wait() override;
   void Present(const pc::ScreenImage& image) override;
+  // A display still busy with the last frame, while `busy` holds.
+  void Busy(bool busy) { busy_ = busy; }
+  bool ReadyForFrame() override { return !busy_; }
   // Keeps the scripts' time: the machine tells it of every check point.
   void OnCheckPoint(std::uint64_t count, int location) override;
 
@@ -70,6 +73,7 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
   bool keep_frames_ = false;
   std::vector<std::array<std::uint8_t, pc::kScreenBytes>> frames_;
   int waits_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace testing_support

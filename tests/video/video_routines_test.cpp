@@ -228,5 +228,28 @@ TEST_F(VideoTest, TheDisplayIsRefreshedAtTheScreensPaceWhileARoutineDraws) {
   EXPECT_LE(backend.Presents(), 11);
 }
 
+TEST_F(VideoTest, ABusyDisplayGetsTheHeldChangesInOneFrameAndThePaceIsKept) {
+  testing_support::TestMachine fast;
+  QFILL(fast.machine, 1, 1, 25, 80, 'x', 0x1F);
+  fast.machine.ShowFrame();
+
+  backend.Busy(true);
+  QFILL(machine, 1, 1, 25, 80, 'x', 0x1F);
+  machine.ShowFrame();
+  EXPECT_EQ(backend.Presents(), 0);
+  // The PC drew at its own pace all the same, waiting for real time each frame.
+  EXPECT_EQ(machine.GetClock().Now(), fast.machine.GetClock().Now());
+  EXPECT_EQ(backend.Fake().CatchUps(), fast.backend.Fake().CatchUps());
+  EXPECT_GE(backend.Fake().CatchUps(), 9);
+
+  backend.Busy(false);
+  machine.ShowFrame();
+  EXPECT_EQ(backend.Presents(), 1);
+  EXPECT_EQ(backend.Shown()[0], 'x');
+  EXPECT_EQ(backend.Shown()[pc::kScreenBytes - 1], 0x1F);
+  machine.ShowFrame();  // nothing new
+  EXPECT_EQ(backend.Presents(), 1);
+}
+
 }  // namespace
 }  // namespace video

@@ -98,6 +98,8 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     has_first = true;
     if (first > 100000) return whole;
   }
+  // No key sends a CSI ? sequence: ending in c, it is the terminal's answer.
+  if (final == 'c' && s[start] == '?') return {whole.used, std::nullopt, true};
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     return {whole.used, has_first ? FunctionKey(first, final) : std::nullopt};
   }
@@ -112,6 +114,9 @@ KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view s) const {
     // first ESC is the Esc key.
     if (s.size() < 3) return {0, std::nullopt};
     if (s[2] != '[' && s[2] != 'O') return {1, pc::Key::Of(Code::Escape)};
+    // The terminal's answer right behind an Esc key: no Alt form has a CSI ?.
+    if (s[2] == '[' && s.size() < 4) return {0, std::nullopt};
+    if (s[2] == '[' && s[3] == '?') return {1, pc::Key::Of(Code::Escape)};
     start = 2;
   }
   if (s[start] == 'O') return DecodeSs3(s, start + 1);
@@ -133,6 +138,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Key>& out) {
     const Decoded step = DecodeOne(all.substr(done));
     if (step.used == 0) break;
     if (step.key) out.push_back(*step.key);
+    if (step.answer) ++answers_;
     done += step.used;
   }
   pending_.erase(0, done);

@@ -26,6 +26,13 @@ class KeyDecoder {
   // is the Esc key, anything else is dropped.
   void Timeout(std::vector<pc::Key>& out);
   bool Pending() const { return !pending_.empty(); }
+  // How many answers to a device-attributes request (CSI ? ... c) came since
+  // the last call. They are taken out of the keys, never typed.
+  int TakeAnswers() {
+    const int answers = answers_;
+    answers_ = 0;
+    return answers;
+  }
 
  private:
   // What one decoding step took from the front of the bytes: `used` bytes
@@ -33,6 +40,7 @@ class KeyDecoder {
   struct Decoded {
     std::size_t used = 0;
     std::optional<pc::Key> key;
+    bool answer = false;  // the terminal's answer to a device-attributes request
   };
   Decoded DecodeOne(std::string_view s) const;
   static Decoded DecodeText(std::string_view s);
@@ -43,6 +51,7 @@ class KeyDecoder {
 
   bool rxvt_;
   std::string pending_;
+  int answers_ = 0;
 };
 
 }  // namespace host

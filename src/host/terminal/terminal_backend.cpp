@@ -48,6 +48,15 @@ pc::Nanos EscapeWait() {
   if (*end != '\0' || ms < 0 || ms > 60'000) return kEscapeWait;
   return static_cast<pc::Nanos>(ms) * 1'000'000;
 }
+// How long a frame waits for the answer to the request sent after the last
+// one. A terminal that has not answered by then is taken to be one that never
+// answers, and is sent every frame, until an answer comes after all.
+constexpr pc::Nanos kAnswerWait = 2'000'000'000;
+// Primary device attributes: every terminal of the VT100 line answers it with
+// CSI ? ... c, which no key sends, unlike the cursor position report, whose
+// CSI 1 ; 5 R is also Ctrl-F3.
+constexpr std::string_view kAskForAnswer = "\x1b[c";
+
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
 constexpr pc::Nanos kPollInterval = 1'000'000;
@@ -234,6 +243,7 @@ void TerminalBackend::SetUp(bool terminal_palette) {
 void TerminalBackend::HandBack() {
   terminal_signals::RemoveHandlers();
   if (curses_) {
+    AwaitLastAnswer();
     curs_set(1);
     endwin();
   }
@@ -274,6 +284,10 @@ void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = RealNow();
+    if (decoder_.TakeAnswers() > 0) {
+      awaiting_ = false;
+      answers_ = true;
+    }
   }
   if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
@@ -306,9 +320,54 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
     if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::NoteEnd(SIGHUP);
     return;
   }
-  keys_.clear();
+  // Keys may have been read already while a frame waited for the answer.
   ReadInput(keys_);
   for (const pc::Key key : keys_) out.push_back(pc::Event::OfKey(key));
+  keys_.clear();
+}
+
+bool TerminalBackend::ReadyForFrame() {
+  if (!awaiting_) return true;
+  // The answer is looked for here too: with interrupts off, no one polls.
+  if (!too_small_) ReadInput(keys_);
+  if (!awaiting_) return true;
+  if (RealNow() - asked_at_ >= kAnswerWait) {
+    awaiting_ = false;
+    answers_ = false;
+    return true;
+  }
+  held_ = true;
+  return false;
+}
+
+void TerminalBackend::AskForAnswer() {
+  std::string_view rest = kAskForAnswer;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(out_fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal gone answers nothing; the hangup ends the program
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  awaiting_ = true;
+  asked_at_ = RealNow();
+}
+
+void TerminalBackend::AwaitLastAnswer() {
+  std::vector<pc::Key> dropped;  // the program has ended: keys typed now are not for it
+  while (awaiting_) {
+    const pc::Nanos left = kAnswerWait - (RealNow() - asked_at_);
+    if (left <= 0) return;
+    pollfd fd{in_fd_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left / 1'000'000) + 1) < 0 && errno != EINTR) return;
+    if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fd.revents & POLLIN) == 0) return;
+    if ((fd.revents & POLLIN) == 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), dropped);
+    if (decoder_.TakeAnswers() > 0) awaiting_ = false;
+  }
 }
 
 void TerminalBackend::TakeWakeups() {
@@ -329,10 +388,13 @@ void TerminalBackend::Wait() {
   // while keys may be taken, else its hangup alone.
   pollfd fds[2] = {{terminal_signals::WakeFd(), POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
   int timeout = -1;
-  if (decoder_.Pending() && !too_small_) {
-    const pc::Nanos left = escape_wait_ - (RealNow() - last_input_);
-    timeout = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
-  }
+  const auto wake_after = [&timeout](pc::Nanos left) {
+    const int ms = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
+    timeout = timeout < 0 ? ms : std::min(timeout, ms);
+  };
+  if (decoder_.Pending() && !too_small_) wake_after(escape_wait_ - (RealNow() - last_input_));
+  // A frame held for an answer that may never come goes out at the bound.
+  if (held_ && awaiting_) wake_after(kAnswerWait - (RealNow() - asked_at_));
   ::poll(fds, 2, timeout);
   poll_due_ = true;
   TakeWakeups();
@@ -362,7 +424,7 @@ void TerminalBackend::DrawCell(int row, int column, std::uint8_t character, std:
   }
 }
 
-void TerminalBackend::Redraw(bool everything) {
+bool TerminalBackend::Redraw(bool everything) {
   if (LINES < pc::kScreenRows || COLS < pc::kScreenColumns) {
     if (!too_small_) {
       too_small_ = true;
@@ -372,7 +434,7 @@ void TerminalBackend::Redraw(bool everything) {
     }
     curs_set(0);
     refresh();
-    return;
+    return true;
   }
   if (too_small_) {
     too_small_ = false;
@@ -380,18 +442,25 @@ void TerminalBackend::Redraw(bool everything) {
     everything = true;
   }
   if (everything) drawn_valid_ = false;
+  bool sent = false;
   for (int i = 0; i < pc::kScreenRows * pc::kScreenColumns; ++i) {
     const auto cell = static_cast<std::uint16_t>(shown_[2 * static_cast<std::size_t>(i)] |
                                                  (shown_[2 * static_cast<std::size_t>(i) + 1] << 8));
     if (drawn_valid_ && drawn_[static_cast<std::size_t>(i)] == cell) continue;
     drawn_[static_cast<std::size_t>(i)] = cell;
+    sent = true;
     DrawCell(i / pc::kScreenColumns, i % pc::kScreenColumns, static_cast<std::uint8_t>(cell & 0xFF),
              static_cast<std::uint8_t>(cell >> 8));
   }
   drawn_valid_ = true;
+  const int cursor_row = cursor_row_ - 1, cursor_column = cursor_column_ - 1;
+  sent = sent || cursor_visible_ != drawn_cursor_visible_ ||
+         (cursor_visible_ && (cursor_row != getcury(stdscr) || cursor_column != getcurx(stdscr)));
+  drawn_cursor_visible_ = cursor_visible_;
   curs_set(cursor_visible_ ? 1 : 0);
-  move(cursor_row_ - 1, cursor_column_ - 1);
+  move(cursor_row, cursor_column);
   refresh();
+  return sent;
 }
 
 void TerminalBackend::Present(const pc::ScreenImage& image) {
@@ -401,7 +470,11 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   cursor_row_ = image.cursor_row;
   cursor_column_ = image.cursor_column;
   cursor_visible_ = image.cursor_visible;
-  Redraw(false);
+  const bool sent = Redraw(false);
+  held_ = false;
+  // A frame that changed nothing needs no answer: asking would wake the
+  // program for nothing.
+  if (sent && answers_ && !awaiting_ && !too_small_) AskForAnswer();
 }
 
 }  // namespace host

@@ -36,6 +36,8 @@ class TerminalBackend : public pc::Backend {
   void Poll(std::vector<pc::Event>& out) override;
   void Wait() override;
   void Present(const pc::ScreenImage& image) override;
+  // False while the terminal has not yet read the last frame.
+  bool ReadyForFrame() override;
 
  private:
   // Curses and the signal handlers, with the signals they take blocked.
@@ -43,8 +45,15 @@ class TerminalBackend : public pc::Backend {
   // The handlers gone and the terminal as it was found.
   void HandBack();
   void ReadInput(std::vector<pc::Key>& out);
+  // The terminal answers a device-attributes request only once it has read
+  // everything sent before it: asked after each frame, the answer says the
+  // frame has arrived. No backlog in the kernel or the network tells that.
+  void AskForAnswer();
+  // At the end, the answer still to come is taken here, not by the shell.
+  void AwaitLastAnswer();
   void TakeWakeups();
-  void Redraw(bool everything);
+  // Whether anything the terminal shows changed.
+  bool Redraw(bool everything);
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   short PairFor(int foreground, int background) const;
 
@@ -61,6 +70,10 @@ class TerminalBackend : public pc::Backend {
   bool poll_due_ = true;
   bool end_told_ = false;
   std::vector<pc::Key> keys_;  // decoded, on their way out as events
+  bool answers_ = true;        // the terminal answers, as far as is known
+  bool awaiting_ = false;      // an answer is outstanding
+  pc::Nanos asked_at_ = 0;
+  bool held_ = false;          // a frame waits for the answer
   bool utf8_ = true;
   int colors_ = 0;
   bool too_small_ = false;
@@ -70,6 +83,7 @@ class TerminalBackend : public pc::Backend {
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
+  bool drawn_cursor_visible_ = false;
 };
 
 }  // namespace host

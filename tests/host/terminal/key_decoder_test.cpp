@@ -156,5 +156,23 @@ TEST(KeyDecoder, AnIncompleteSequenceAtTheTimeoutIsDroppedNotTyped) {
   EXPECT_TRUE(keys.empty());
 }
 
+TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
+  // Answers of xterm, the Linux console, VTE and tmux, among keys, split anywhere.
+  // An Esc key just before an answer is still the Esc key.
+  const std::string bytes = "a\x1b[?1;2c\x1bOP\x1b[?6cb\x1b[?65;1;9c\x1b[1;5R\x1b\x1b[?62;22c";
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
+    KeyDecoder decoder;
+    std::vector<pc::Key> keys;
+    decoder.Feed(bytes.substr(0, split), keys);
+    decoder.Feed(bytes.substr(split), keys);
+    EXPECT_EQ(keys, (std::vector<pc::Key>{pc::Key::Character('a'), F1, pc::Key::Character('b'), F3,
+                                          pc::Key::Of(Code::Escape)}))
+        << split;
+    EXPECT_EQ(decoder.TakeAnswers(), 4) << split;
+    EXPECT_EQ(decoder.TakeAnswers(), 0);
+    EXPECT_FALSE(decoder.Pending());
+  }
+}
+
 }  // namespace
 }  // namespace host
