@@ -94,6 +94,101 @@ void LargeFile(int runs) {
   std::printf("SIGTERM to exit during the read %8.2f ms\n", Median(term_ms));
 }
 
+// Every cell with its colours, and the cursor: two screens compared whole.
+std::vector<std::string> Cells(const e2e::PtyTerminal& t) {
+  std::vector<std::string> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const e2e::Cell c = t.At(row, column);
+      cells.push_back(std::to_string(c.glyph) + "/" + std::to_string(c.foreground) + "/" +
+                      std::to_string(c.background) + (c.bold ? "b" : "") + (c.blink ? "k" : "") +
+                      (c.underline ? "u" : "") + (c.reverse ? "r" : ""));
+    }
+  }
+  cells.push_back("cursor " + std::to_string(t.CursorRow()) + "," + std::to_string(t.CursorColumn()));
+  return cells;
+}
+
+// Reads until `done` holds and the output has been quiet for 300 ms; the
+// seconds until `done` held, and until the last byte came.
+template <typename Done>
+std::pair<double, double> Drain(e2e::PtyTerminal& t, const Clock::time_point start, Done done) {
+  double done_at = -1, last_byte = 0;
+  auto quiet_since = Clock::now();
+  while (Clock::now() - start < 60s) {
+    const auto before = t.BytesReceived();
+    t.Settle(1ms, 2ms);
+    const auto now = Clock::now();
+    if (t.BytesReceived() != before) {
+      last_byte = std::chrono::duration<double>(now - start).count();
+      quiet_since = now;
+    }
+    if (done_at < 0 && done(t)) done_at = std::chrono::duration<double>(now - start).count();
+    if (done_at >= 0 && now - quiet_since > 300ms) break;
+  }
+  return {done_at, last_byte};
+}
+
+// The same session over lines that drain at `rates` bytes a second (0: as
+// fast as the output comes): the first screen and F1 in time and bytes, the
+// screens they end at against the full-speed ones, and a key typed during
+// F1's backlog against the backlog itself.
+void SlowLinks(int runs) {
+  const int rates[] = {0, 3840, 960};
+  std::vector<std::string> fast_preview, fast_chart;
+  std::printf("over a slow line (medians of %d runs)   first screen          F1 to the complete chart   "
+              "a key typed during F1: echo / last byte\n", runs);
+  for (const int rate : rates) {
+    std::vector<double> first_s, first_bytes, chart_s, chart_bytes, echo_s, backlog_s;
+    bool same = true;
+    for (int run = 0; run < runs; ++run) {
+      testing_support::TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      {
+        e2e::PtyTerminal t;
+        t.DrainAt(rate);
+        const auto start = Clock::now();
+        t.Start(VCRAFT_BINARY, folder.Path());
+        first_s.push_back(Drain(t, start, PreviewComplete).first);
+        first_bytes.push_back(static_cast<double>(t.BytesReceived()));
+        const auto preview = Cells(t);
+        const auto before = t.BytesReceived();
+        const auto pressed = Clock::now();
+        t.Send("\x1bOP");
+        chart_s.push_back(Drain(t, pressed, ChartComplete).first);
+        chart_bytes.push_back(static_cast<double>(t.BytesReceived() - before));
+        const auto chart = Cells(t);
+        if (rate == 0 && run == 0) {
+          fast_preview = preview;
+          fast_chart = chart;
+        }
+        same = same && preview == fast_preview && chart == fast_chart;
+        t.Send("\x1bOR");
+        t.Wait(20s);
+      }
+      e2e::PtyTerminal t;
+      t.DrainAt(rate);
+      t.Start(VCRAFT_BINARY, folder.Path());
+      Drain(t, Clock::now(), PreviewComplete);
+      const auto pressed = Clock::now();
+      t.Send("\x1bOP");
+      std::this_thread::sleep_for(30ms);
+      t.Send("5");
+      const auto [echo, last_byte] =
+          Drain(t, pressed, [](const e2e::PtyTerminal& s) { return s.Row(22).find("(0-15) 5") != std::string::npos; });
+      echo_s.push_back(echo);
+      backlog_s.push_back(last_byte);
+      t.Send("\x1bOR");
+      t.Wait(20s);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, rate == 0 ? "full speed" : "%d B/s", rate);
+    std::printf("  %-36s %6.3f s %6.0f bytes   %6.3f s %6.0f bytes     %6.3f s / %6.3f s   %s\n", line,
+                Median(first_s), Median(first_bytes), Median(chart_s), Median(chart_bytes), Median(echo_s),
+                Median(backlog_s), same ? "screens as at full speed" : "SCREENS DIFFER FROM FULL SPEED");
+  }
+}
+
 }  // namespace
 
 // What any full-screen program costs from start to idle: the figures that
@@ -197,6 +292,7 @@ int main(int argc, char** argv) {
   SideBySide("idle bytes to the terminal", Median(ours.idle_bytes), Median(peer.idle_bytes), "bytes");
   SideBySide("peak resident memory", Median(ours.peak_kb), Median(peer.peak_kb), "KiB");
   std::printf("(idle over %.0f s)\n", idle_seconds);
+  SlowLinks(std::min(runs, 3));
   LargeFile(std::min(runs, 3));
   return 0;
 }
