@@ -3,6 +3,7 @@
 // the terminal's keys, the names put into messages, the tests' screens.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -49,6 +50,26 @@ inline Utf8Char DecodeUtf8(std::string_view bytes) {
     high = 0xBF;
   }
   return {Utf8Char::Kind::Character, length, code};
+}
+
+// Appends the UTF-8 bytes of `c`.
+inline void AppendUtf8(std::string& out, char32_t c) {
+  const auto byte = [&out](char32_t value) { out += static_cast<char>(static_cast<unsigned char>(value)); };
+  if (c < 0x80) {
+    byte(c);
+  } else if (c < 0x800) {
+    byte(0xC0 | (c >> 6));
+    byte(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    byte(0xE0 | (c >> 12));
+    byte(0x80 | ((c >> 6) & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  } else {
+    byte(0xF0 | (c >> 18));
+    byte(0x80 | ((c >> 12) & 0x3F));
+    byte(0x80 | ((c >> 6) & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace text

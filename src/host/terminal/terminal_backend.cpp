@@ -28,6 +28,7 @@
 #include "host/terminal/cell_style.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/terminal_signals.h"
+#include "text/utf8.h"
 
 namespace host {
 
@@ -227,23 +228,52 @@ void TerminalBackend::SetUp(bool terminal_palette) {
   keypad(stdscr, FALSE);
   curs_set(0);
   if (has_colors()) {
+    // Curses draws only the notice of a terminal too small; the frames are
+    // written by the program's own writer, in the same colour numbers.
     start_color();
-    colors_ = COLORS >= 16 && COLOR_PAIRS > 128 ? 16 : 8;
-    const auto colour = ColourNumbers(terminal_palette);
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < colors_; ++fg) {
-        const short pair = PairFor(fg, bg);
-        if (pair != 0) init_extended_pair(pair, colour(fg), colour(bg));
-      }
-    }
-    if (colors_ == 8) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    colors_ = COLORS >= 16 ? 16 : 8;
+    colour_ = ColourNumbers(terminal_palette);
   }
+  writer_.emplace(Strings(), pc::kScreenRows, pc::kScreenColumns);
+  cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
+}
+
+TerminalStrings TerminalBackend::Strings() const {
+  TerminalStrings strings;
+  const auto with = [](const char* name) {
+    return [text = std::string(Capability(name))](int value) {
+      return text.empty() ? std::string() : std::string(tiparm(text.c_str(), value));
+    };
+  };
+  const std::string cup(Capability("cup"));
+  strings.move = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+  if (!Capability("hpa").empty()) strings.move_in_row = with("hpa");
+  strings.foreground = with("setaf");
+  strings.background = with("setab");
+  if (!Capability("ech").empty()) strings.erase_characters = with("ech");
+  strings.clear = Capability("clear");
+  strings.clear_to_end_of_line = Capability("el");
+  strings.normal = Capability("sgr0");
+  strings.bold = Capability("bold");
+  strings.blink = Capability("blink");
+  strings.underline = Capability("smul");
+  strings.reverse = Capability("rev");
+  strings.enter_alternate = Capability("smacs");
+  strings.exit_alternate = Capability("rmacs");
+  strings.background_erase = tigetflag("bce") > 0;
+  strings.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return strings;
 }
 
 void TerminalBackend::HandBack() {
   terminal_signals::RemoveHandlers();
   if (curses_) {
     AwaitLastAnswer();
+    if (writer_) {
+      std::string normal;
+      writer_->Normal(normal);
+      WriteOut(normal);
+    }
     curs_set(1);
     endwin();
   }
@@ -260,13 +290,6 @@ TerminalBackend::~TerminalBackend() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-short TerminalBackend::PairFor(int foreground, int background) const {
-  if (colors_ == 16) return static_cast<short>(1 + foreground + 16 * background);
-  // Eight colours: 64 combinations in pairs 0-63, white on black being pair 0.
-  const int index = foreground + 8 * background;
-  if (index == COLOR_WHITE) return 0;
-  return static_cast<short>(index < COLOR_WHITE ? index + 1 : index);
-}
 
 
 void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
@@ -400,27 +423,41 @@ void TerminalBackend::Wait() {
   TakeWakeups();
 }
 
-void TerminalBackend::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+TerminalCell TerminalBackend::Look(std::uint8_t character, std::uint8_t attribute) const {
   const CellStyle style = monochrome_ || colors_ == 0 ? MonoCellStyle(attribute) : ColorCellStyle(attribute, colors_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.blink) attrs |= A_BLINK;
-  if (style.underline) attrs |= A_UNDERLINE;
-  if (style.reverse) attrs |= A_REVERSE;
+  TerminalCell cell;
+  cell.bold = style.bold;
+  cell.blink = style.blink;
+  cell.underline = style.underline;
+  cell.reverse = style.reverse;
   if (style.invisible) character = ' ';
-  const short pair = colors_ > 0 && !monochrome_ ? PairFor(style.foreground, style.background) : 0;
+  if (colors_ > 0) {
+    // The monochrome adapter on a colour terminal: light grey on black.
+    cell.foreground = monochrome_ ? COLOR_WHITE : colour_(style.foreground);
+    cell.background = monochrome_ ? COLOR_BLACK : colour_(style.background);
+  }
   if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(character)), L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attrs, pair, nullptr);
-    mvadd_wch(row, column, &cell);
-  } else {
-    // The full block is a blank in reverse video, which looks exactly like it.
-    if (character == 0xDB) {
-      character = ' ';
-      attrs ^= A_REVERSE;
-    }
-    mvaddch(row, column, AlternateChar(character) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    cell.glyph.clear();
+    text::AppendUtf8(cell.glyph, Cp437Glyph(character));
+    return cell;
+  }
+  // The full block is a blank in reverse video, which looks exactly like it.
+  if (character == 0xDB) {
+    character = ' ';
+    cell.reverse = !cell.reverse;
+  }
+  const chtype glyph = AlternateChar(character);
+  cell.glyph = std::string(1, static_cast<char>(glyph & A_CHARTEXT));
+  cell.alternate = (glyph & A_ALTCHARSET) != 0;
+  return cell;
+}
+
+void TerminalBackend::WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone; its hangup ends the program
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
@@ -428,6 +465,11 @@ bool TerminalBackend::Redraw(bool everything) {
   if (LINES < pc::kScreenRows || COLS < pc::kScreenColumns) {
     if (!too_small_) {
       too_small_ = true;
+      // Curses draws the notice from a cleared screen, in normal attributes.
+      frame_.clear();
+      writer_->Normal(frame_);
+      WriteOut(frame_);
+      clearok(curscr, TRUE);
       erase();
       mvaddstr(0, 0, (std::string(kTooSmall) + ".").c_str());
       mvaddstr(1, 0, "Make the terminal larger to go on.");
@@ -438,34 +480,23 @@ bool TerminalBackend::Redraw(bool everything) {
   }
   if (too_small_) {
     too_small_ = false;
-    erase();
     everything = true;
   }
-  if (everything) drawn_valid_ = false;
-  bool sent = false;
-  for (int i = 0; i < pc::kScreenRows * pc::kScreenColumns; ++i) {
-    const auto cell = static_cast<std::uint16_t>(shown_[2 * static_cast<std::size_t>(i)] |
-                                                 (shown_[2 * static_cast<std::size_t>(i) + 1] << 8));
-    if (drawn_valid_ && drawn_[static_cast<std::size_t>(i)] == cell) continue;
-    drawn_[static_cast<std::size_t>(i)] = cell;
-    sent = true;
-    DrawCell(i / pc::kScreenColumns, i % pc::kScreenColumns, static_cast<std::uint8_t>(cell & 0xFF),
-             static_cast<std::uint8_t>(cell >> 8));
-  }
-  drawn_valid_ = true;
-  const int cursor_row = cursor_row_ - 1, cursor_column = cursor_column_ - 1;
-  sent = sent || cursor_visible_ != drawn_cursor_visible_ ||
-         (cursor_visible_ && (cursor_row != getcury(stdscr) || cursor_column != getcurx(stdscr)));
+  if (everything) writer_->Forget();
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = Look(shown_[2 * i], shown_[2 * i + 1]);
+  frame_.clear();
+  bool sent = writer_->Write(cells_, frame_);
+  // A hidden cursor may stand anywhere.
+  if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
+  sent = sent || !frame_.empty() || cursor_visible_ != drawn_cursor_visible_;
+  WriteOut(frame_);
   drawn_cursor_visible_ = cursor_visible_;
   curs_set(cursor_visible_ ? 1 : 0);
-  move(cursor_row, cursor_column);
-  refresh();
   return sent;
 }
 
 void TerminalBackend::Present(const pc::ScreenImage& image) {
   std::memcpy(shown_.data(), image.cells, shown_.size());
-  if (image.monochrome != monochrome_) drawn_valid_ = false;
   monochrome_ = image.monochrome;
   cursor_row_ = image.cursor_row;
   cursor_column_ = image.cursor_column;

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/posix/paced_clock.h"
+#include "host/terminal/frame_writer.h"
 #include "host/terminal/key_decoder.h"
 #include "pc/backend.h"
 
@@ -54,8 +56,10 @@ class TerminalBackend : public pc::Backend {
   void TakeWakeups();
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
-  void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
-  short PairFor(int foreground, int background) const;
+  // The control strings of the terminal curses has set up.
+  TerminalStrings Strings() const;
+  TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
+  void WriteOut(std::string_view bytes);
 
   std::FILE* in_;
   std::FILE* out_;
@@ -78,8 +82,10 @@ class TerminalBackend : public pc::Backend {
   int colors_ = 0;
   bool too_small_ = false;
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
-  std::array<std::uint16_t, pc::kScreenBytes / 2> drawn_{};  // what the terminal has, per cell
-  bool drawn_valid_ = false;
+  std::function<int(int)> colour_;                        // an ANSI colour's number on this terminal
+  std::optional<FrameWriter> writer_;
+  std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
+  std::string frame_;                                     // the bytes of one frame
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;

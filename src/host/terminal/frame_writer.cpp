@@ -1,0 +1,165 @@
+#include "host/terminal/frame_writer.h"
+
+#include <map>
+#include <utility>
+
+namespace host {
+
+FrameWriter::FrameWriter(TerminalStrings strings, int rows, int columns)
+    : strings_(std::move(strings)), rows_(rows), columns_(columns),
+      shown_(static_cast<std::size_t>(rows * columns)) {}
+
+namespace {
+// The colours and attributes alike, whatever the glyph.
+bool SameStyle(const TerminalCell& a, const TerminalCell& b) {
+  return a.foreground == b.foreground && a.background == b.background && a.bold == b.bold && a.blink == b.blink &&
+         a.underline == b.underline && a.reverse == b.reverse && a.alternate == b.alternate;
+}
+}  // namespace
+
+bool FrameWriter::Blank(const TerminalCell& cell) {
+  return cell.glyph == " " && !cell.underline && !cell.reverse && !cell.alternate && !cell.bold && !cell.blink;
+}
+
+bool FrameWriter::ErasesTo(const TerminalCell& cell) const {
+  return Blank(cell) && (strings_.background_erase || (cell.foreground < 0 && cell.background < 0));
+}
+
+void FrameWriter::SetPen(const TerminalCell& cell, std::string& out) {
+  // An attribute is turned off, or a colour back to the default, only by
+  // the normal attributes; the rest is then set again.
+  const bool off = !pen_known_ || (pen_.bold && !cell.bold) || (pen_.blink && !cell.blink) ||
+                   (pen_.underline && !cell.underline) || (pen_.reverse && !cell.reverse) ||
+                   (cell.foreground < 0 && pen_.foreground >= 0) || (cell.background < 0 && pen_.background >= 0);
+  if (off) {
+    const bool normal_exits_alternate =
+        strings_.exit_alternate.empty() || strings_.normal.find(strings_.exit_alternate) != std::string::npos;
+    const bool alternate = pen_known_ && pen_.alternate && !normal_exits_alternate;
+    out += strings_.normal;
+    if (!pen_known_ && !normal_exits_alternate) out += strings_.exit_alternate;
+    pen_ = TerminalCell{};
+    pen_.alternate = alternate;
+    pen_known_ = true;
+  }
+  if (cell.bold && !pen_.bold) out += strings_.bold;
+  if (cell.blink && !pen_.blink) out += strings_.blink;
+  if (cell.underline && !pen_.underline) out += strings_.underline;
+  if (cell.reverse && !pen_.reverse) out += strings_.reverse;
+  if (cell.alternate != pen_.alternate) out += cell.alternate ? strings_.enter_alternate : strings_.exit_alternate;
+  if (cell.foreground != pen_.foreground) out += strings_.foreground(cell.foreground);
+  if (cell.background != pen_.background) out += strings_.background(cell.background);
+  pen_ = cell;
+}
+
+void FrameWriter::Clear(const std::vector<TerminalCell>& cells, std::string& out) {
+  // Cleared in the colour most blank cells have: those then cost nothing.
+  std::map<std::pair<int, int>, int> blanks;
+  TerminalCell most;
+  int most_count = -1;
+  for (const TerminalCell& cell : cells) {
+    if (!Blank(cell)) continue;
+    const int count = ++blanks[{cell.foreground, cell.background}];
+    if (count > most_count) {
+      most_count = count;
+      most = cell;
+    }
+  }
+  if (!strings_.background_erase) most = TerminalCell{};
+  SetPen(most, out);
+  out += strings_.clear;
+  row_ = 0;
+  column_ = 0;
+  for (TerminalCell& cell : shown_) cell = most;
+  known_ = true;
+}
+
+void FrameWriter::GoTo(int row, int column, const std::vector<TerminalCell>& cells, std::string& out) {
+  if (row == row_ && column == column_) return;
+  std::string move = strings_.move(row, column);
+  if (row == row_ && strings_.move_in_row) {
+    std::string in_row = strings_.move_in_row(column);
+    if (!in_row.empty() && in_row.size() < move.size()) move = std::move(in_row);
+  }
+  // Rewriting the cells in between is cheaper when they are few and in the pen's colours.
+  if (row == row_ && column_ >= 0 && column > column_) {
+    std::string over;
+    for (int c = column_; c < column && over.size() < move.size(); ++c) {
+      const TerminalCell& passed = cells[static_cast<std::size_t>(row * columns_ + c)];
+      if (passed != shown_[static_cast<std::size_t>(row * columns_ + c)] || !SameStyle(passed, pen_)) break;
+      over += passed.glyph;
+      if (c + 1 == column && over.size() < move.size()) {
+        out += over;
+        column_ = column;
+        return;
+      }
+    }
+  }
+  out += move;
+  row_ = row;
+  column_ = column;
+}
+
+void FrameWriter::Put(int index, const TerminalCell& cell, std::string& out) {
+  SetPen(cell, out);
+  out += cell.glyph;
+  shown_[static_cast<std::size_t>(index)] = cell;
+  // Past the last column the cursor's place depends on the terminal.
+  if (++column_ >= columns_) row_ = column_ = -1;
+}
+
+bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out) {
+  const std::size_t before = out.size();
+  if (!known_) Clear(cells, out);
+  for (int row = 0; row < rows_; ++row) {
+    int column = 0;
+    while (column < columns_) {
+      const int index = row * columns_ + column;
+      const TerminalCell& cell = cells[static_cast<std::size_t>(index)];
+      if (cell == shown_[static_cast<std::size_t>(index)] ||
+          (strings_.last_cell_scrolls && row == rows_ - 1 && column == columns_ - 1)) {
+        ++column;
+        continue;
+      }
+      if (ErasesTo(cell)) {
+        int end = column;
+        while (end < columns_ && cells[static_cast<std::size_t>(row * columns_ + end)] == cell) ++end;
+        const int run = end - column;
+        std::string erase;
+        if (end == columns_ && !strings_.clear_to_end_of_line.empty()) {
+          erase = strings_.clear_to_end_of_line;
+        } else if (strings_.erase_characters && run > 1) {
+          erase = strings_.erase_characters(run);
+          // The cursor stays where the erase began: the next cell needs a move.
+          if (erase.size() + 6 >= static_cast<std::size_t>(run)) erase.clear();
+        }
+        if (!erase.empty()) {
+          GoTo(row, column, cells, out);
+          SetPen(cell, out);
+          out += erase;
+          for (int c = column; c < end; ++c) shown_[static_cast<std::size_t>(row * columns_ + c)] = cell;
+          column = end;
+          continue;
+        }
+      }
+      GoTo(row, column, cells, out);
+      Put(index, cell, out);
+      ++column;
+    }
+  }
+  return out.size() != before;
+}
+
+void FrameWriter::MoveCursor(int row, int column, std::string& out) {
+  if (row == row_ && column == column_) return;
+  out += strings_.move(row, column);
+  row_ = row;
+  column_ = column;
+}
+
+void FrameWriter::Normal(std::string& out) {
+  if (pen_known_ && !SameStyle(pen_, TerminalCell{})) out += strings_.normal;
+  pen_known_ = false;
+  row_ = column_ = -1;
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#pragma once
+// Writes a frame to the terminal as the few bytes that change what it shows:
+// only the colour or attribute that differs from the cell before, blank runs
+// erased rather than written, and the cheaper of a cursor move and the cells
+// it would pass over. A slow line takes a frame in a fraction of the time.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A cell as the terminal shows it.
+struct TerminalCell {
+  std::string glyph = " ";  // the bytes of one character
+  int foreground = -1;      // terminal colour numbers; -1 the terminal's default
+  int background = -1;
+  bool bold = false, blink = false, underline = false, reverse = false;
+  bool alternate = false;  // the glyph is of the line-drawing set
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+// The terminal's control strings, as its terminfo entry gives them; an empty
+// one is a capability the terminal lacks.
+struct TerminalStrings {
+  std::function<std::string(int row, int column)> move;  // 0-based
+  std::function<std::string(int column)> move_in_row;    // empty where there is none
+  std::function<std::string(int colour)> foreground, background;
+  std::function<std::string(int count)> erase_characters;  // empty where there is none
+  std::string clear, clear_to_end_of_line, normal, bold, blink, underline, reverse;
+  std::string enter_alternate, exit_alternate;
+  bool background_erase = false;   // erasing fills with the current background
+  bool last_cell_scrolls = false;  // writing the bottom right cell scrolls the screen
+};
+
+class FrameWriter {
+ public:
+  FrameWriter(TerminalStrings strings, int rows, int columns);
+  // What the terminal shows is not known: the next frame clears it first.
+  void Forget() { known_ = false; }
+  // Appends what makes the terminal show `cells` (rows x columns, row by
+  // row); false when it already did.
+  bool Write(const std::vector<TerminalCell>& cells, std::string& out);
+  void MoveCursor(int row, int column, std::string& out);
+  // Normal attributes, for whatever draws next; the cursor's place is lost.
+  void Normal(std::string& out);
+
+ private:
+  static bool Blank(const TerminalCell& cell);
+  // Whether an erase leaves `cell` behind, with the pen set to it.
+  bool ErasesTo(const TerminalCell& cell) const;
+  void Clear(const std::vector<TerminalCell>& cells, std::string& out);
+  void SetPen(const TerminalCell& cell, std::string& out);
+  void GoTo(int row, int column, const std::vector<TerminalCell>& cells, std::string& out);
+  void Put(int index, const TerminalCell& cell, std::string& out);
+
+  TerminalStrings strings_;
+  int rows_, columns_;
+  std::vector<TerminalCell> shown_;
+  bool known_ = false;
+  TerminalCell pen_;
+  bool pen_known_ = false;
+  int row_ = -1, column_ = -1;  // the cursor; -1 where it is not known
+};
+
+}  // namespace host
