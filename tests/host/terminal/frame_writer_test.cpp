@@ -1,0 +1,167 @@
+#include "host/terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int kRows = 3, kColumns = 8;
+
+// Control strings as readable tokens, which the model terminal below obeys.
+TerminalStrings Tokens(bool background_erase = true, bool last_cell_scrolls = false) {
+  TerminalStrings s;
+  s.move = [](int row, int column) { return "{M" + std::to_string(row) + "," + std::to_string(column) + "}"; };
+  s.move_in_row = [](int column) { return "{G" + std::to_string(column) + "}"; };
+  s.foreground = [](int colour) { return "{F" + std::to_string(colour) + "}"; };
+  s.background = [](int colour) { return "{B" + std::to_string(colour) + "}"; };
+  s.erase_characters = [](int count) { return "{X" + std::to_string(count) + "}"; };
+  s.clear = "{C}";
+  s.clear_to_end_of_line = "{K}";
+  s.normal = "{N}";
+  s.bold = "{b}";
+  s.blink = "{k}";
+  s.underline = "{u}";
+  s.reverse = "{r}";
+  s.enter_alternate = "{A}";
+  s.exit_alternate = "{a}";
+  s.background_erase = background_erase;
+  s.last_cell_scrolls = last_cell_scrolls;
+  return s;
+}
+
+// A terminal that understands the tokens, and any other byte as a glyph.
+struct Model {
+  std::vector<TerminalCell> cells = std::vector<TerminalCell>(kRows * kColumns);
+  TerminalCell pen;
+  int row = 0, column = 0;
+  bool erase_with_pen = true;
+
+  TerminalCell Erased() const {
+    TerminalCell blank;
+    if (erase_with_pen) {
+      blank.foreground = pen.foreground;
+      blank.background = pen.background;
+    }
+    return blank;
+  }
+  void Run(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '{') {
+        ASSERT_LT(column, kColumns) << "written past the row";
+        TerminalCell cell = pen;
+        cell.glyph = std::string(1, bytes[i]);
+        cells[static_cast<std::size_t>(row * kColumns + column)] = cell;
+        ++column;
+        continue;
+      }
+      const std::size_t end = bytes.find('}', i);
+      const char op = bytes[i + 1];
+      const std::string arg = bytes.substr(i + 2, end - i - 2);
+      i = end;
+      const int n = arg.empty() ? 0 : std::stoi(arg);
+      switch (op) {
+        case 'M': row = n; column = std::stoi(arg.substr(arg.find(',') + 1)); break;
+        case 'G': column = n; break;
+        case 'F': pen.foreground = n; break;
+        case 'B': pen.background = n; break;
+        case 'X':
+          for (int c = column; c < std::min(column + n, kColumns); ++c) cells[static_cast<std::size_t>(row * kColumns + c)] = Erased();
+          break;
+        case 'K':
+          for (int c = column; c < kColumns; ++c) cells[static_cast<std::size_t>(row * kColumns + c)] = Erased();
+          break;
+        case 'C':
+          for (TerminalCell& cell : cells) cell = Erased();
+          row = column = 0;
+          break;
+        case 'N': {  // the character set stays, as where sgr0 does not name it
+          const bool alternate = pen.alternate;
+          pen = TerminalCell{};
+          pen.alternate = alternate;
+          break;
+        }
+        case 'b': pen.bold = true; break;
+        case 'k': pen.blink = true; break;
+        case 'u': pen.underline = true; break;
+        case 'r': pen.reverse = true; break;
+        case 'A': pen.alternate = true; break;
+        case 'a': pen.alternate = false; break;
+        default: FAIL() << "unknown token " << op;
+      }
+    }
+  }
+};
+
+TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
+  // Random frames of a few glyphs and styles, each a variation of the last.
+  for (const bool bce : {true, false}) {
+    std::mt19937 random(bce ? 7 : 11);
+    FrameWriter writer(Tokens(bce), kRows, kColumns);
+    Model terminal;
+    terminal.erase_with_pen = bce;
+    std::vector<TerminalCell> cells(kRows * kColumns);
+    for (int frame = 0; frame < 300; ++frame) {
+      for (int changes = static_cast<int>(random() % 12); changes > 0; --changes) {
+        TerminalCell& cell = cells[random() % cells.size()];
+        cell.glyph = std::string(1, " ax"[random() % 3]);
+        cell.foreground = static_cast<int>(random() % 3);
+        cell.background = static_cast<int>(random() % 2);
+        cell.bold = random() % 5 == 0;
+        cell.reverse = random() % 7 == 0;
+        cell.alternate = random() % 6 == 0;
+      }
+      std::string out;
+      writer.Write(cells, out);
+      terminal.Run(out);
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i << " of frame " << frame << " (bce " << bce << "): " << out;
+      }
+      if (frame % 50 == 49) writer.Forget();
+    }
+  }
+}
+
+TEST(FrameWriter, SendsOnlyWhatChanged) {
+  FrameWriter writer(Tokens(), kRows, kColumns);
+  std::vector<TerminalCell> cells(kRows * kColumns);
+  for (TerminalCell& cell : cells) cell.background = 4;
+  std::string out;
+  EXPECT_TRUE(writer.Write(cells, out));
+  EXPECT_EQ(out, "{N}{a}{B4}{C}") << "the screen cleared in its blank colour, nothing else";
+
+  // A foreground alone, with no background; the blank before is rewritten
+  // rather than the cursor moved.
+  for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)].glyph = "a";
+  cells[1].foreground = cells[3].foreground = 2;
+  cells[2].foreground = 2;
+  out.clear();
+  writer.Write(cells, out);
+  EXPECT_EQ(out, " {F2}aaa");
+
+  // A run of blanks to the end of the row is one erase; the default
+  // foreground comes back only through the normal attributes.
+  for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)] = cells[0];
+  out.clear();
+  writer.Write(cells, out);
+  EXPECT_EQ(out, "{G1}{N}{B4}{K}");
+
+  out.clear();
+  EXPECT_FALSE(writer.Write(cells, out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
+  FrameWriter writer(Tokens(true, true), kRows, kColumns);
+  std::vector<TerminalCell> cells(kRows * kColumns);
+  cells.back().glyph = "x";
+  std::string out;
+  writer.Write(cells, out);
+  EXPECT_EQ(out.find('x'), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace host
