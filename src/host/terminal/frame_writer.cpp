@@ -18,7 +18,7 @@ bool SameStyle(const TerminalCell& a, const TerminalCell& b) {
 }  // namespace
 
 bool FrameWriter::Blank(const TerminalCell& cell) {
-  return cell.glyph == " " && !cell.underline && !cell.reverse && !cell.alternate && !cell.bold && !cell.blink;
+  return cell.Glyph() == " " && !cell.underline && !cell.reverse && !cell.alternate && !cell.bold && !cell.blink;
 }
 
 bool FrameWriter::ErasesTo(const TerminalCell& cell) const {
@@ -86,7 +86,7 @@ void FrameWriter::GoTo(int row, int column, const std::vector<TerminalCell>& cel
     for (int c = column_; c < column && over.size() < move.size(); ++c) {
       const TerminalCell& passed = cells[static_cast<std::size_t>(row * columns_ + c)];
       if (passed != shown_[static_cast<std::size_t>(row * columns_ + c)] || !SameStyle(passed, pen_)) break;
-      over += passed.glyph;
+      over += passed.Glyph();
       if (c + 1 == column && over.size() < move.size()) {
         out += over;
         column_ = column;
@@ -101,7 +101,7 @@ void FrameWriter::GoTo(int row, int column, const std::vector<TerminalCell>& cel
 
 void FrameWriter::Put(int index, const TerminalCell& cell, std::string& out) {
   SetPen(cell, out);
-  out += cell.glyph;
+  out += cell.Glyph();
   shown_[static_cast<std::size_t>(index)] = cell;
   // Past the last column the cursor's place depends on the terminal.
   if (++column_ >= columns_) row_ = column_ = -1;

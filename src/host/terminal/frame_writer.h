@@ -4,19 +4,31 @@
 // erased rather than written, and the cheaper of a cursor move and the cells
 // it would pass over. A slow line takes a frame in a fraction of the time.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
 // A cell as the terminal shows it.
+// Small, since a screen of them is kept twice.
 struct TerminalCell {
-  std::string glyph = " ";  // the bytes of one character
-  int foreground = -1;      // terminal colour numbers; -1 the terminal's default
-  int background = -1;
+  std::array<char, 4> glyph{' '};  // the bytes of one character
+  std::uint8_t glyph_size = 1;
   bool bold = false, blink = false, underline = false, reverse = false;
   bool alternate = false;  // the glyph is of the line-drawing set
+  int foreground = -1;     // terminal colour numbers; -1 the terminal's default
+  int background = -1;
+
+  std::string_view Glyph() const { return {glyph.data(), glyph_size}; }
+  void SetGlyph(std::string_view bytes) {
+    glyph_size = static_cast<std::uint8_t>(std::min(bytes.size(), glyph.size()));
+    std::copy_n(bytes.begin(), glyph_size, glyph.begin());
+  }
   friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 

@@ -437,8 +437,9 @@ TerminalCell TerminalBackend::Look(std::uint8_t character, std::uint8_t attribut
     cell.background = monochrome_ ? COLOR_BLACK : colour_(style.background);
   }
   if (utf8_) {
-    cell.glyph.clear();
-    text::AppendUtf8(cell.glyph, Cp437Glyph(character));
+    std::string glyph;
+    text::AppendUtf8(glyph, Cp437Glyph(character));
+    cell.SetGlyph(glyph);
     return cell;
   }
   // The full block is a blank in reverse video, which looks exactly like it.
@@ -447,7 +448,7 @@ TerminalCell TerminalBackend::Look(std::uint8_t character, std::uint8_t attribut
     cell.reverse = !cell.reverse;
   }
   const chtype glyph = AlternateChar(character);
-  cell.glyph = std::string(1, static_cast<char>(glyph & A_CHARTEXT));
+  cell.SetGlyph(std::string(1, static_cast<char>(glyph & A_CHARTEXT)));
   cell.alternate = (glyph & A_ALTCHARSET) != 0;
   return cell;
 }

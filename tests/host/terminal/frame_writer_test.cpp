@@ -53,7 +53,7 @@ struct Model {
       if (bytes[i] != '{') {
         ASSERT_LT(column, kColumns) << "written past the row";
         TerminalCell cell = pen;
-        cell.glyph = std::string(1, bytes[i]);
+        cell.SetGlyph(std::string(1, bytes[i]));
         cells[static_cast<std::size_t>(row * kColumns + column)] = cell;
         ++column;
         continue;
@@ -107,7 +107,7 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
     for (int frame = 0; frame < 300; ++frame) {
       for (int changes = static_cast<int>(random() % 12); changes > 0; --changes) {
         TerminalCell& cell = cells[random() % cells.size()];
-        cell.glyph = std::string(1, " ax"[random() % 3]);
+        cell.SetGlyph(std::string(1, " ax"[random() % 3]));
         cell.foreground = static_cast<int>(random() % 3);
         cell.background = static_cast<int>(random() % 2);
         cell.bold = random() % 5 == 0;
@@ -135,7 +135,7 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
 
   // A foreground alone, with no background; the blank before is rewritten
   // rather than the cursor moved.
-  for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)].glyph = "a";
+  for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)].SetGlyph("a");
   cells[1].foreground = cells[3].foreground = 2;
   cells[2].foreground = 2;
   out.clear();
@@ -157,7 +157,7 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
 TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
   FrameWriter writer(Tokens(true, true), kRows, kColumns);
   std::vector<TerminalCell> cells(kRows * kColumns);
-  cells.back().glyph = "x";
+  cells.back().SetGlyph("x");
   std::string out;
   writer.Write(cells, out);
   EXPECT_EQ(out.find('x'), std::string::npos) << out;
