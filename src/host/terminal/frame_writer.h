@@ -54,6 +54,8 @@ class FrameWriter {
   // row); false when it already did.
   bool Write(const std::vector<TerminalCell>& cells, std::string& out);
   void MoveCursor(int row, int column, std::string& out);
+  // Something else has written to the terminal: its attributes are not known.
+  void ForgetPen() { pen_known_ = false; }
   // Normal attributes, for whatever draws next; the cursor's place is lost.
   void Normal(std::string& out);
 

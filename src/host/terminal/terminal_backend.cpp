@@ -485,14 +485,19 @@ bool TerminalBackend::Redraw(bool everything) {
   }
   if (everything) writer_->Forget();
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = Look(shown_[2 * i], shown_[2 * i + 1]);
+  bool sent = cursor_visible_ != drawn_cursor_visible_;
+  if (sent) {
+    // Curses may reset the colours as it shows or hides the cursor.
+    curs_set(cursor_visible_ ? 1 : 0);
+    writer_->ForgetPen();
+    drawn_cursor_visible_ = cursor_visible_;
+  }
   frame_.clear();
-  bool sent = writer_->Write(cells_, frame_);
+  sent = writer_->Write(cells_, frame_) || sent;
   // A hidden cursor may stand anywhere.
   if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
-  sent = sent || !frame_.empty() || cursor_visible_ != drawn_cursor_visible_;
+  sent = sent || !frame_.empty();
   WriteOut(frame_);
-  drawn_cursor_visible_ = cursor_visible_;
-  curs_set(cursor_visible_ ? 1 : 0);
   return sent;
 }
 
