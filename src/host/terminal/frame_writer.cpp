@@ -1,6 +1,6 @@
 #include "host/terminal/frame_writer.h"
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace host {
@@ -53,14 +53,15 @@ void FrameWriter::SetPen(const TerminalCell& cell, std::string& out) {
 
 void FrameWriter::Clear(const std::vector<TerminalCell>& cells, std::string& out) {
   // Cleared in the colour most blank cells have: those then cost nothing.
-  std::map<std::pair<int, int>, int> blanks;
+  std::vector<std::pair<TerminalCell, int>> blanks;  // a few colours at most
   TerminalCell most;
   int most_count = -1;
   for (const TerminalCell& cell : cells) {
     if (!Blank(cell)) continue;
-    const int count = ++blanks[{cell.foreground, cell.background}];
-    if (count > most_count) {
-      most_count = count;
+    auto counted = std::find_if(blanks.begin(), blanks.end(), [&cell](const auto& b) { return b.first == cell; });
+    if (counted == blanks.end()) counted = blanks.insert(blanks.end(), {cell, 0});
+    if (++counted->second > most_count) {
+      most_count = counted->second;
       most = cell;
     }
   }
