@@ -32,4 +32,21 @@ class EmulatedClock : public Clock {
   Nanos now_ = 0;
 };
 
+// The PC's time kept at real time's pace, which each host reads in its own
+// way: polls jump ahead as on the emulated clock, and the host's CatchUp
+// waits for real time. Emulated time never falls more than a millisecond
+// behind real time, so that a run of work with no polls still moves it.
+class PacedClock : public EmulatedClock {
+ public:
+  Nanos Now() override {
+    constexpr Nanos kMostBehind = 1'000'000;
+    const Nanos real = RealTime();
+    if (real - now_ > kMostBehind) now_ = real;
+    return now_;
+  }
+
+ protected:
+  virtual Nanos RealTime() = 0;
+};
+
 }  // namespace pc

@@ -12,13 +12,6 @@ pc::Nanos RealNow() {
   return static_cast<pc::Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-pc::Nanos PacedClock::Now() {
-  constexpr pc::Nanos kMostBehind = 1'000'000;
-  const pc::Nanos real = RealNow();
-  if (real - now_ > kMostBehind) now_ = real;
-  return now_;
-}
-
 void PacedClock::CatchUp() {
   timespec until{};
   until.tv_sec = static_cast<time_t>(now_ / 1'000'000'000);

@@ -35,13 +35,6 @@ PacedClock::PacedClock() {
 
 PacedClock::~PacedClock() { CloseHandle(timer_); }
 
-pc::Nanos PacedClock::Now() {
-  constexpr pc::Nanos kMostBehind = 1'000'000;
-  const pc::Nanos real = RealNow();
-  if (real - now_ > kMostBehind) now_ = real;
-  return now_;
-}
-
 void PacedClock::CatchUp() {
   for (pc::Nanos left = now_ - RealNow(); left > 0; left = now_ - RealNow()) {
     LARGE_INTEGER due{};

@@ -2,7 +2,7 @@
 // The display's emulated time on Windows, as the terminal host keeps it: a
 // poll of the status port that would spin jumps to the bit's next change, and
 // the display waits on a waitable timer once a frame for real time to catch
-// up. Emulated time never falls more than a millisecond behind real time.
+// up.
 
 #include <windows.h>
 
@@ -13,16 +13,18 @@ namespace host::windows {
 // The performance counter, in nanoseconds.
 pc::Nanos RealNow();
 
-class PacedClock : public pc::EmulatedClock {
+class PacedClock : public pc::PacedClock {
  public:
   PacedClock();
   ~PacedClock() override;
   PacedClock(const PacedClock&) = delete;
   PacedClock& operator=(const PacedClock&) = delete;
 
-  pc::Nanos Now() override;
   // Sleeps until real time has reached emulated time.
   void CatchUp() override;
+
+ protected:
+  pc::Nanos RealTime() override { return RealNow(); }
 
  private:
   HANDLE timer_;
