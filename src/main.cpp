@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/errors.h"
 #include "console/printable.h"
 #include "host/offscreen/offscreen_backend.h"
 #include "host/posix/posix_file_system.h"
@@ -18,6 +18,7 @@
 #include "pc/file_system.h"
 #include "pc/machine.h"
 #include "shell/command_line.h"
+#include "shell/ending_text.h"
 #include "shell/program.h"
 #include "shell/scheme_commands.h"
 
@@ -25,27 +26,23 @@ namespace {
 
 constexpr int kCannotStart = 2;
 
+// Text on stderr as it stands.
+void WriteError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+void Say(std::string_view text) { WriteError(shell::ProgramLine(text)); }
+
 // What the program prints must arrive: a write that fails is said on stderr
 // and ends with the error a full disk or another device would give.
 int PrintOut(const std::string& text) {
   const pc::FileStatus written = host::WriteStandardOutput(text);
   if (written) return 0;
-  std::fprintf(stderr, "vcraft-colors: standard output could not be written (%s)\n", written.reason.c_str());
-  const bool full = written.error == pc::FileError::Full || written.error == pc::FileError::TooLarge;
-  return full ? console::kDiskFull : console::kDeviceIoError;
+  WriteError(shell::OutputFailureText(written));
+  return shell::OutputFailureStatus(written);
 }
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
 int Report(const shell::Outcome& outcome) {
-  if (!outcome.report.empty()) {
-    // The screen's report ends with the blank after the location; a line of
-    // text does not.
-    std::string_view report = outcome.report;
-    while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
-    std::fprintf(stderr, "%.*s\nvcraft-colors: %s\n", static_cast<int>(report.size()), report.data(),
-                 outcome.sentence.c_str());
-  }
-  if (!outcome.warning.empty()) std::fprintf(stderr, "vcraft-colors: warning: %s\n", outcome.warning.c_str());
+  WriteError(shell::OutcomeText(outcome));
   return outcome.status;
 }
 
@@ -56,7 +53,7 @@ int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
     std::string error;
     scheme = shell::ParseSchemeValues(line.values, error);
     if (!scheme) {
-      std::fprintf(stderr, "vcraft-colors: %s\n", console::Printable(error).c_str());
+      Say(console::Printable(error));
       return kCannotStart;
     }
   }
@@ -76,7 +73,7 @@ int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
 
 int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signal) {
   if (const auto why = host::TerminalBackend::Unusable()) {
-    std::fprintf(stderr, "vcraft-colors: %s\n", why->c_str());
+    Say(*why);
     return kCannotStart;
   }
   shell::Outcome outcome;
@@ -88,7 +85,7 @@ int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signa
     outcome = program.Run();
   } catch (const std::exception& error) {
     // The message may hold TERM's value, which anyone can set.
-    std::fprintf(stderr, "vcraft-colors: %s\n", console::Printable(error.what()).c_str());
+    Say(console::Printable(error.what()));
     return kCannotStart;
   }
   signal = outcome.signal;
@@ -108,7 +105,7 @@ int main(int argc, char** argv) {
     case Action::Version:
       return PrintOut(std::string("vcraft-colors ") + VCRAFT_VERSION + "\n");
     case Action::Usage:
-      std::fprintf(stderr, "vcraft-colors: %s; see vcraft-colors --help\n", console::Printable(line.error).c_str());
+      Say(console::Printable(line.error) + "; see vcraft-colors --help");
       return kCannotStart;
     case Action::Run:
     case Action::Show:
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
   try {
     files = std::make_unique<host::PosixFileSystem>(line.folder);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vcraft-colors: cannot use the folder %s\n", console::Printable(error.what()).c_str());
+    Say("cannot use the folder " + console::Printable(error.what()));
     return kCannotStart;
   }
   if (line.action != Action::Run) return WithoutScreen(line, *files);

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/errors.h"
 #include "console/printable.h"
 #include "host/offscreen/offscreen_backend.h"
 #include "host/windows/console_api.h"
@@ -23,6 +22,7 @@
 #include "pc/file_system.h"
 #include "pc/machine.h"
 #include "shell/command_line.h"
+#include "shell/ending_text.h"
 #include "shell/program.h"
 #include "shell/scheme_commands.h"
 
@@ -60,7 +60,7 @@ DWORD Write(DWORD which, std::string_view text) {
   return 0;
 }
 
-void Say(const std::string& text) { Write(STD_ERROR_HANDLE, "vcraft-colors: " + text + "\n"); }
+void Say(std::string_view text) { Write(STD_ERROR_HANDLE, shell::ProgramLine(text)); }
 
 // What the program prints must arrive: a write that fails is said on stderr
 // and ends with the error a full disk or another device would give.
@@ -68,22 +68,14 @@ int PrintOut(std::string_view text) {
   const DWORD error = Write(STD_OUTPUT_HANDLE, text);
   if (error == 0) return 0;
   const pc::FileStatus written = host::windows::Failure(error, pc::FileStep::Write);
-  Say("standard output could not be written (" + written.reason + ")");
-  const bool full = written.error == pc::FileError::Full || written.error == pc::FileError::TooLarge;
-  return full ? console::kDiskFull : console::kDeviceIoError;
+  Write(STD_ERROR_HANDLE, shell::OutputFailureText(written));
+  return shell::OutputFailureStatus(written);
 }
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
 int Report(const shell::Outcome& outcome) {
-  if (!outcome.report.empty()) {
-    // The screen's report ends with the blank after the location; a line of
-    // text does not.
-    std::string_view report = outcome.report;
-    while (!report.empty() && report.back() == ' ') report.remove_suffix(1);
-    Write(STD_ERROR_HANDLE, std::string(report) + "\n");
-    Say(outcome.sentence);
-  }
-  if (!outcome.warning.empty()) Say("warning: " + outcome.warning);
+  const std::string text = shell::OutcomeText(outcome);
+  if (!text.empty()) Write(STD_ERROR_HANDLE, text);
   return outcome.status;
 }
 
