@@ -176,7 +176,7 @@ TEST(Command, OutputThatCannotBeWrittenIsAnErrorNotSuccess) {
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
   testing_support::TempFolder devices;
   const std::string full = devices.Path() + "/full";
-  const bool have_full = devices.MakeDevice("full", 1, 7);
+  const bool have_full = MakeDevice(devices, "full", 1, 7);
   struct Case {
     const char* what;
     std::function<void()> redirect;

@@ -46,13 +46,13 @@ TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
        [](const testing_support::TempFolder& f) { ASSERT_EQ(::mkfifo((f.Path() + "/VCRAFT.CFG").c_str(), 0644), 0); }},
       {"the zero device",
        [](const testing_support::TempFolder& f) {
-         if (!f.MakeDevice("VCRAFT.CFG", 1, 5)) {
+         if (!MakeDevice(f, "VCRAFT.CFG", 1, 5)) {
            ASSERT_EQ(::symlink("/dev/zero", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
          }
        }},
       {"the controlling terminal",
        [](const testing_support::TempFolder& f) {
-         if (!f.MakeDevice("VCRAFT.CFG", 5, 0)) {
+         if (!MakeDevice(f, "VCRAFT.CFG", 5, 0)) {
            ASSERT_EQ(::symlink("/dev/tty", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
          }
        }},
@@ -250,7 +250,7 @@ TEST_F(ConfigE2e, ASpecialFilePutInTheLinksPlaceBeforeF10IsNeverReplaced) {
   ASSERT_EQ(::symlink("real.cfg", Path("VCRAFT.CFG").c_str()), 0);
   terminal.Start(kBinary, folder.Path());
   ASSERT_TRUE(terminal.WaitForText(kStatusEnd)) << terminal.Screen();
-  if (!folder.MakeDevice("special", 1, 3)) {
+  if (!MakeDevice(folder, "special", 1, 3)) {
     ASSERT_EQ(::mkfifo(Path("special").c_str(), 0644), 0);
   }
   struct stat before {};

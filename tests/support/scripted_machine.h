@@ -1,8 +1,8 @@
 #pragma once
 // The part of the tests' machine that is the same on every host: the
 // scripted backend, the PC on it, and its screen read back cell by cell; and
-// the program on a host's test machine, which adds the scratch folder and
-// its file layer (support/test_machine.h).
+// a host's test machine, the scratch folder and the host's file layer in it
+// added (support/test_machine.h), with the program on top.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "shell/program.h"
 #include "support/headless_backend.h"
+#include "support/temp_folder.h"
 
 namespace testing_support {
 
@@ -29,6 +30,14 @@ struct ScriptedMachine {
 
  private:
   std::uint8_t Cell(int row, int column, int byte);
+};
+
+// The scripted PC with a scratch folder and `Files`, a host's file layer, in
+// it.
+template <class Files>
+struct MachineWithFolder : ScriptedMachine {
+  TempFolder folder;
+  Files files{folder.Path()};
 };
 
 // The program on a test machine `Base`, which has a `folder` and the `files`

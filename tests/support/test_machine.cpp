@@ -62,8 +62,8 @@ std::vector<std::string> TempFolder::Entries() const {
   return names;
 }
 
-bool TempFolder::MakeDevice(const std::string& name, unsigned major, unsigned minor) const {
-  return ::mknod((path_ + "/" + name).c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+bool MakeDevice(const TempFolder& folder, const std::string& name, unsigned major, unsigned minor) {
+  return ::mknod((folder.Path() + "/" + name).c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
 }
 
 namespace {

@@ -17,25 +17,10 @@
 
 namespace testing_support {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& name, const std::string& contents) const;
-  std::string Read(const std::string& name) const;
-  std::vector<std::string> Entries() const;
-  // A character device node of the folder's own, so that no test aims a
-  // write at the machine's /dev; false where nodes cannot be made (not root,
-  // or no CAP_MKNOD in a container).
-  bool MakeDevice(const std::string& name, unsigned major, unsigned minor) const;
-
- private:
-  std::string path_;
-};
+// A character device node in `folder`, so that no test aims a write at the
+// machine's /dev; false where nodes cannot be made (not root, or no
+// CAP_MKNOD in a container).
+bool MakeDevice(const TempFolder& folder, const std::string& name, unsigned major, unsigned minor);
 
 // Makes chosen steps of the file layer fail with an errno value.
 class FaultyFileSystem : public host::PosixFileSystem {
@@ -78,10 +63,7 @@ class FaultyFileSystem : public host::PosixFileSystem {
   int Take(int& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
-struct TestMachine : ScriptedMachine {
-  TempFolder folder;
-  FaultyFileSystem files{folder.Path()};
-};
+using TestMachine = MachineWithFolder<FaultyFileSystem>;
 
 using ProgramRun = BasicProgramRun<TestMachine>;
 

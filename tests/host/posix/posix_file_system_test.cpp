@@ -104,7 +104,7 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   ASSERT_EQ(::mkfifo((folder.Path() + "/fifo").c_str(), 0644), 0);  // no writer: an open would block
   ASSERT_EQ(::mkdir((folder.Path() + "/folder").c_str(), 0755), 0);
   // Only ever read: where no node of its own can be made, the machine's serves.
-  if (!folder.MakeDevice("zero", 1, 5)) {
+  if (!MakeDevice(folder, "zero", 1, 5)) {
     ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "/zero").c_str()), 0);
   }
   ASSERT_EQ(::symlink("fifo", (folder.Path() + "/to-fifo").c_str()), 0);
@@ -177,7 +177,7 @@ TEST(PosixFileSystem, OnlyARegularFileIsEverReplaced) {
        pc::FileError::NotRegular},
       {"a folder", [](const TempFolder& f) { return ::mkdir((f.Path() + "/target").c_str(), 0755) == 0; },
        pc::FileError::NotRegular},
-      {"a device", [](const TempFolder& f) { return f.MakeDevice("target", 1, 3); }, pc::FileError::NotRegular},
+      {"a device", [](const TempFolder& f) { return MakeDevice(f, "target", 1, 3); }, pc::FileError::NotRegular},
       {"gone", [](const TempFolder&) { return true; }, pc::FileError::NotFound},
   };
   std::string not_made;

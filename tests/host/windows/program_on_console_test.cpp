@@ -22,7 +22,7 @@ using testing_support::FakeConsole;
 // and `once_changed` at the first pass with the title foreground changed.
 struct OnConsole : pc::CheckPointObserver {
   testing_support::TempFolder folder;
-  testing_support::FaultyFileSystem files{folder.WidePath()};
+  testing_support::FaultyFileSystem files{WidePath(folder)};
   FakeConsole console;
   host::windows::EndRequests ends;
   std::function<void()> once_running, once_changed;

@@ -45,7 +45,7 @@ void SaveByF10(ProgramRun& run) {
 TEST(WindowsFileSystem, NamesAreFoundWhateverTheirCase) {
   testing_support::TempFolder folder;
   folder.Write("vcraft.Cfg", kOld);
-  FaultyFileSystem files(folder.WidePath());
+  FaultyFileSystem files(WidePath(folder));
   EXPECT_EQ(files.Find("VCRAFT.CFG"), "vcraft.Cfg");
   EXPECT_EQ(files.Find("vcraft.cfg"), "vcraft.Cfg");
   EXPECT_EQ(files.Find("OTHER.CFG"), std::nullopt);
@@ -58,7 +58,7 @@ TEST(WindowsFileSystem, NamesAreFoundWhateverTheirCase) {
 TEST(WindowsFileSystem, OnlyARegularFileIsReadAndDevicesAreNeverOpened) {
   testing_support::TempFolder folder;
   CreateDirectoryW(ToWide(folder.Path() + "\\FOLDER.CFG").c_str(), nullptr);
-  FaultyFileSystem files(folder.WidePath());
+  FaultyFileSystem files(WidePath(folder));
   for (const char* name : {"CON", "nul", "COM1", "Lpt3", "CON.cfg", "aux.txt", "NUL ", "conin$", "FOLDER.CFG"}) {
     std::unique_ptr<pc::InputFile> file;
     const pc::FileStatus status = files.Open(name, file);
@@ -170,7 +170,7 @@ TEST(WindowsFileSystem, WhereTheFileCannotBeSwappedItIsRewrittenInPlaceOrMoved) 
 
 TEST(WindowsFileSystem, ANewFileThatFailsLeavesNothingBehind) {
   testing_support::TempFolder folder;
-  FaultyFileSystem files(folder.WidePath());
+  FaultyFileSystem files(WidePath(folder));
   files.fail_flush = ERROR_IO_DEVICE;
   const pc::FileStatus status = files.Replace("VCRAFT.CFG", kNew);
   EXPECT_EQ(status.step, FileStep::Flush);
@@ -240,7 +240,7 @@ TEST(WindowsFileSystem, TheOldFilesAttributesAreKept) {
 
 TEST(WindowsFileSystem, AFolderDeeperThanMaxPathWorksAndIsNamedInMessages) {
   testing_support::TempFolder top;
-  std::wstring deep = L"\\\\?\\" + top.WidePath();
+  std::wstring deep = L"\\\\?\\" + WidePath(top);
   std::string shown = top.Path();
   for (int i = 0; i < 5; ++i) {
     const std::wstring part = L"J\u00FCrgen-" + std::wstring(60, static_cast<wchar_t>(L'a' + i));

@@ -20,27 +20,13 @@
 
 namespace testing_support {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return path_; }  // UTF-8
-  std::wstring WidePath() const { return host::windows::ToWide(path_); }
-  void Write(const std::string& name, const std::string& contents) const;
-  std::string Read(const std::string& name) const;
-  std::vector<std::string> Entries() const;
-
- private:
-  std::string path_;
-};
+inline std::wstring WidePath(const TempFolder& folder) { return host::windows::ToWide(folder.Path()); }
 
 // Makes chosen steps of the file layer fail with a Win32 error code.
 class FaultyFileSystem : public host::windows::WindowsFileSystem {
  public:
   using WindowsFileSystem::WindowsFileSystem;
+  explicit FaultyFileSystem(const std::string& folder) : WindowsFileSystem(host::windows::ToWide(folder)) {}
   DWORD fail_create = 0, fail_write = 0, fail_flush = 0, fail_truncate = 0, fail_swap = 0, fail_move = 0;
   bool faults_persist = false;     // else a write, flush or truncate fails once
   std::function<void()> on_write;  // runs before every write
@@ -58,10 +44,7 @@ class FaultyFileSystem : public host::windows::WindowsFileSystem {
   DWORD Take(DWORD& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
-struct TestMachine : ScriptedMachine {
-  TempFolder folder;
-  FaultyFileSystem files{folder.WidePath()};
-};
+using TestMachine = MachineWithFolder<FaultyFileSystem>;
 
 using ProgramRun = BasicProgramRun<TestMachine>;
 
