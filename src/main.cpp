@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +20,11 @@
 #include "shell/command_line.h"
 #include "shell/ending_text.h"
 #include "shell/program.h"
-#include "shell/scheme_commands.h"
+#include "shell/screenless_run.h"
 
 namespace {
 
-constexpr int kCannotStart = 2;
+using shell::kCannotStart;
 
 // Text on stderr as it stands.
 void WriteError(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
@@ -46,29 +46,21 @@ int Report(const shell::Outcome& outcome) {
   return outcome.status;
 }
 
-// --show and --set: the same reader, checks and save, drawn nowhere.
+// Writes what a run without the screen left to say.
+int Finish(const shell::Ending& ending) {
+  WriteError(ending.error);
+  return ending.output ? PrintOut(*ending.output) : ending.status;
+}
+
+// --show and --set, drawn nowhere.
 int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
-  std::optional<shell::ColorScheme> scheme;
-  if (line.action == shell::CommandLine::Action::Set) {
-    std::string error;
-    scheme = shell::ParseSchemeValues(line.values, error);
-    if (!scheme) {
-      Say(console::Printable(error));
-      return kCannotStart;
-    }
-  }
   host::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
-  shell::Program program(machine, files);
-  if (scheme) {
-    // A request to end waits for the save, which then ends as F10 does.
+  // Held for the rest of the process: it ends soon after the save.
+  return Finish(shell::RunWithoutScreen(line, machine, files, [](const std::function<void()>& save) {
     host::HoldEndSignals();
-    return Report(program.SetScheme(*scheme));
-  }
-  std::string written;
-  const shell::Outcome outcome = program.ShowScheme(written);
-  if (outcome.status != 0) return Report(outcome);
-  return PrintOut(written + "\n");
+    save();
+  }));
 }
 
 int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signal) {
@@ -98,20 +90,7 @@ int main(int argc, char** argv) {
   host::IgnoreFileSizeLimit();
   host::HoldStandardStreams();
   const shell::CommandLine line = shell::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
-  using Action = shell::CommandLine::Action;
-  switch (line.action) {
-    case Action::Help:
-      return PrintOut(shell::UsageText());
-    case Action::Version:
-      return PrintOut(std::string("vcraft-colors ") + VCRAFT_VERSION + "\n");
-    case Action::Usage:
-      Say(console::Printable(line.error) + "; see vcraft-colors --help");
-      return kCannotStart;
-    case Action::Run:
-    case Action::Show:
-    case Action::Set:
-      break;
-  }
+  if (const auto answer = shell::AnswerAtOnce(line, VCRAFT_VERSION)) return Finish(*answer);
   std::unique_ptr<host::PosixFileSystem> files;
   try {
     files = std::make_unique<host::PosixFileSystem>(line.folder);
@@ -119,7 +98,7 @@ int main(int argc, char** argv) {
     Say("cannot use the folder " + console::Printable(error.what()));
     return kCannotStart;
   }
-  if (line.action != Action::Run) return WithoutScreen(line, *files);
+  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, *files);
   int signal = 0;
   const int status = OnTerminal(line, *files, signal);
   if (signal != 0) {

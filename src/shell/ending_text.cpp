@@ -1,6 +1,7 @@
 #include "shell/ending_text.h"
 
 #include "console/errors.h"
+#include "console/printable.h"
 
 namespace shell {
 
@@ -9,6 +10,23 @@ std::string ProgramLine(std::string_view text) {
   line += text;
   line += '\n';
   return line;
+}
+
+std::optional<Ending> AnswerAtOnce(const CommandLine& line, std::string_view version) {
+  using Action = CommandLine::Action;
+  switch (line.action) {
+    case Action::Help:
+      return Ending{0, {}, UsageText()};
+    case Action::Version:
+      return Ending{0, {}, "vcraft-colors " + std::string(version) + "\n"};
+    case Action::Usage:
+      return Ending{kCannotStart, ProgramLine(console::Printable(line.error) + "; see vcraft-colors --help"), {}};
+    case Action::Run:
+    case Action::Show:
+    case Action::Set:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string OutcomeText(const Outcome& outcome) {

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +24,13 @@
 #include "shell/command_line.h"
 #include "shell/ending_text.h"
 #include "shell/program.h"
-#include "shell/scheme_commands.h"
+#include "shell/screenless_run.h"
 
 namespace {
 
 using host::windows::ToWide;
 
-constexpr int kCannotStart = 2;
+using shell::kCannotStart;
 
 // UTF-8 text on a standard handle: as UTF-16 on a console, whatever its code
 // page; else as UTF-8 bytes with Windows line ends. 0 or the Win32 error.
@@ -79,29 +79,20 @@ int Report(const shell::Outcome& outcome) {
   return outcome.status;
 }
 
-// --show and --set: the same reader, checks and save, drawn nowhere.
+// Writes what a run without the screen left to say.
+int Finish(const shell::Ending& ending) {
+  if (!ending.error.empty()) Write(STD_ERROR_HANDLE, ending.error);
+  return ending.output ? PrintOut(*ending.output) : ending.status;
+}
+
+// --show and --set, drawn nowhere.
 int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
-  std::optional<shell::ColorScheme> scheme;
-  if (line.action == shell::CommandLine::Action::Set) {
-    std::string error;
-    scheme = shell::ParseSchemeValues(line.values, error);
-    if (!scheme) {
-      Say(console::Printable(error));
-      return kCannotStart;
-    }
-  }
   host::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
-  shell::Program program(machine, files);
-  if (scheme) {
-    // A request to end waits for the save, which then ends as F10 does.
+  return Finish(shell::RunWithoutScreen(line, machine, files, [](const std::function<void()>& save) {
     host::windows::EndRequests held;
-    return Report(program.SetScheme(*scheme));
-  }
-  std::string written;
-  const shell::Outcome outcome = program.ShowScheme(written);
-  if (outcome.status != 0) return Report(outcome);
-  return PrintOut(written + "\n");
+    save();
+  }));
 }
 
 int OnConsole(const shell::CommandLine& line, pc::FileSystem& files) {
@@ -137,20 +128,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.push_back(host::windows::ToUtf8(argv[i]));
   const shell::CommandLine line =
       shell::ParseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
-  using Action = shell::CommandLine::Action;
-  switch (line.action) {
-    case Action::Help:
-      return PrintOut(shell::UsageText());
-    case Action::Version:
-      return PrintOut(std::string("vcraft-colors ") + VCRAFT_VERSION + "\n");
-    case Action::Usage:
-      Say(console::Printable(line.error) + "; see vcraft-colors --help");
-      return kCannotStart;
-    case Action::Run:
-    case Action::Show:
-    case Action::Set:
-      break;
-  }
+  if (const auto answer = shell::AnswerAtOnce(line, VCRAFT_VERSION)) return Finish(*answer);
   std::unique_ptr<host::windows::WindowsFileSystem> files;
   try {
     files = std::make_unique<host::windows::WindowsFileSystem>(ToWide(line.folder));
@@ -158,6 +136,6 @@ int wmain(int argc, wchar_t** argv) {
     Say("cannot use the folder " + console::Printable(error.what()));
     return kCannotStart;
   }
-  if (line.action != Action::Run) return WithoutScreen(line, *files);
+  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, *files);
   return OnConsole(line, *files);
 }

@@ -1,0 +1,32 @@
+#include "shell/screenless_run.h"
+
+#include <optional>
+#include <string>
+
+#include "console/printable.h"
+#include "shell/program.h"
+#include "shell/scheme_commands.h"
+
+namespace shell {
+
+Ending RunWithoutScreen(const CommandLine& line, pc::Machine& machine, pc::FileSystem& files,
+                        const HoldingEnds& holding_ends) {
+  std::optional<ColorScheme> scheme;
+  if (line.action == CommandLine::Action::Set) {
+    std::string error;
+    scheme = ParseSchemeValues(line.values, error);
+    if (!scheme) return Ending{kCannotStart, ProgramLine(console::Printable(error)), {}};
+  }
+  Program program(machine, files);
+  Outcome outcome;
+  if (scheme) {
+    holding_ends([&] { outcome = program.SetScheme(*scheme); });
+    return Ending{outcome.status, OutcomeText(outcome), {}};
+  }
+  std::string written;
+  outcome = program.ShowScheme(written);
+  if (outcome.status != 0) return Ending{outcome.status, OutcomeText(outcome), {}};
+  return Ending{0, {}, written + "\n"};
+}
+
+}  // namespace shell
