@@ -121,13 +121,8 @@ std::string FaultyFileSystem::TemporaryName(const std::string& name) {
 }
 
 int FaultyFileSystem::WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) {
-  if (on_write) on_write();
-  if (const int err = Take(fail_write)) {
-    // Part of the data reaches the disk before the failure.
-    PosixFileSystem::WriteAll(fd, data.substr(0, data.size() / 2), offset, written);
-    return err;
-  }
-  return PosixFileSystem::WriteAll(fd, data, offset, written);
+  return WriteWith(fail_write, data,
+                   [&](std::string_view part) { return PosixFileSystem::WriteAll(fd, part, offset, written); });
 }
 int FaultyFileSystem::Flush(int fd) {
   const int err = Take(fail_flush);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
+#include "support/fault_policy.h"
 #include "support/printers.h"
 #include "support/scripted_machine.h"
 
@@ -23,18 +24,16 @@ namespace testing_support {
 bool MakeDevice(const TempFolder& folder, const std::string& name, unsigned major, unsigned minor);
 
 // Makes chosen steps of the file layer fail with an errno value.
-class FaultyFileSystem : public host::PosixFileSystem {
+class FaultyFileSystem : public host::PosixFileSystem, public FaultPolicy<int> {
  public:
   using PosixFileSystem::PosixFileSystem;
   int fail_link = 0;  // naming an unnamed file
   int fail_read = 0, fail_create = 0, fail_write = 0, fail_flush = 0, fail_chown = 0, fail_rename = 0,
       fail_truncate = 0, fail_sync = 0;
   int fail_attribute = 0;          // setting an extended attribute on the new file
-  bool faults_persist = false;     // else a write, flush or truncate fails once
   bool pseudo_file_system = false;  // as if every file were one of the kernel's own (proc, sysfs)
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
-  std::function<void()> on_write;  // runs before every write
   // A read of the file that fails with this errno once `fail_reading_after`
   // bytes have come: a disk that fails part-way through the file.
   int fail_reading = 0;
@@ -58,9 +57,6 @@ class FaultyFileSystem : public host::PosixFileSystem {
   int RenameOver(int dir, const std::string& from, const std::string& to) override;
   int Truncate(int fd, off_t length) override;
   int SyncFolder(int dir) override;
-
- private:
-  int Take(int& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
 using TestMachine = MachineWithFolder<FaultyFileSystem>;

@@ -92,13 +92,8 @@ DWORD FaultyFileSystem::CreateTemporary(const std::wstring& path, HANDLE& file) 
 }
 
 DWORD FaultyFileSystem::WriteAll(HANDLE file, std::string_view data, std::uint64_t offset, std::size_t& written) {
-  if (on_write) on_write();
-  if (const DWORD error = Take(fail_write)) {
-    // Part of the data reaches the disk before the failure.
-    WindowsFileSystem::WriteAll(file, data.substr(0, data.size() / 2), offset, written);
-    return error;
-  }
-  return WindowsFileSystem::WriteAll(file, data, offset, written);
+  return WriteWith(fail_write, data,
+                   [&](std::string_view part) { return WindowsFileSystem::WriteAll(file, part, offset, written); });
 }
 
 DWORD FaultyFileSystem::Flush(HANDLE file) {

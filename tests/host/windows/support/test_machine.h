@@ -15,6 +15,7 @@
 
 #include "host/windows/wide_text.h"
 #include "host/windows/windows_file_system.h"
+#include "support/fault_policy.h"
 #include "support/printers.h"
 #include "support/scripted_machine.h"
 
@@ -23,13 +24,11 @@ namespace testing_support {
 inline std::wstring WidePath(const TempFolder& folder) { return host::windows::ToWide(folder.Path()); }
 
 // Makes chosen steps of the file layer fail with a Win32 error code.
-class FaultyFileSystem : public host::windows::WindowsFileSystem {
+class FaultyFileSystem : public host::windows::WindowsFileSystem, public FaultPolicy<DWORD> {
  public:
   using WindowsFileSystem::WindowsFileSystem;
   explicit FaultyFileSystem(const std::string& folder) : WindowsFileSystem(host::windows::ToWide(folder)) {}
   DWORD fail_create = 0, fail_write = 0, fail_flush = 0, fail_truncate = 0, fail_swap = 0, fail_move = 0;
-  bool faults_persist = false;     // else a write, flush or truncate fails once
-  std::function<void()> on_write;  // runs before every write
   int swaps = 0, moves = 0;        // how often each way of putting the new file in place ran
 
  protected:
@@ -39,9 +38,6 @@ class FaultyFileSystem : public host::windows::WindowsFileSystem {
   DWORD Truncate(HANDLE file, std::uint64_t length) override;
   DWORD Swap(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup) override;
   DWORD Move(const std::wstring& from, const std::wstring& to) override;
-
- private:
-  DWORD Take(DWORD& fault) const { return faults_persist ? fault : std::exchange(fault, 0); }
 };
 
 using TestMachine = MachineWithFolder<FaultyFileSystem>;
