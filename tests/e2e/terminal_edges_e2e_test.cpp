@@ -115,12 +115,19 @@ TEST(TerminalEdges, AHugeTerminalCostsNoMoreThanAnOrdinaryOne) {
   struct Size {
     int rows, columns;
   };
+  // The sanitizers' shadow memory and quarantine take room of their own, and
+  // grow with each source file linked in, so the bound there is looser.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kPeakBound = 40 * 1024;
+#else
+  constexpr long kPeakBound = 16 * 1024;
+#endif
   for (const Size size : {Size{25, 32768}, Size{1000, 1000}}) {
     testing_support::TempFolder folder;
     PtyTerminal t(size.rows, size.columns);
     ASSERT_TRUE(Launch(t, folder)) << size.rows << " x " << size.columns;
     EXPECT_EQ(t.Row(22).substr(0, 2), "  ");
-    EXPECT_LT(t.PeakKilobytes(), 16 * 1024) << size.rows << " x " << size.columns;
+    EXPECT_LT(t.PeakKilobytes(), kPeakBound) << size.rows << " x " << size.columns;
     t.Send("\x1bOR");
     EXPECT_EQ(t.Wait(), 0);
   }
