@@ -95,10 +95,11 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
     return;
   }
   ::setenv("TERM", "xterm-256color", 1);
+  ::unsetenv("COLORTERM");
   std::FILE* tty = ::fdopen(slave, "r+");
   std::size_t sent = 0, fewest = 0, flushes = 0;
   {
-    host::TerminalBackend terminal(false, tty, tty);
+    host::TerminalBackend terminal({}, tty, tty);
     auto drain = [&] {
       char buffer[65536];
       std::size_t n = 0;

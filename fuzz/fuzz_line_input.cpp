@@ -1,5 +1,6 @@
 // Any key sequence into the line input and its number scan: more than 255
-// characters, floods of Backspace and Esc, function keys in between.
+// characters, floods of Backspace and Esc, function keys and values picked
+// with the mouse in between.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0xF3: backend.KeyWhenWaiting(Key::Of(Code::Escape)); break;
       case 0xF4: backend.KeyWhenWaiting(Key::Of(Code::F1)); break;
       case 0xF5: backend.KeyWhenWaiting(Key::Of(Code::F10)); break;
+      case 0xF6:
+        if (i + 1 < size) backend.KeyWhenWaiting(Key::PickedValue(static_cast<std::uint8_t>(data[++i] % 16)));
+        break;
       default: backend.KeyWhenWaiting(Key::Character(b)); break;
     }
   }

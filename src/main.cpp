@@ -70,7 +70,10 @@ int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signa
   }
   shell::Outcome outcome;
   try {
-    host::TerminalBackend terminal(line.terminal_palette);
+    host::TerminalOptions options;
+    options.terminal_palette = line.terminal_palette;
+    options.mouse = line.mouse;
+    host::TerminalBackend terminal(options);
     pc::Machine machine(terminal);
     if (!terminal.HasColors()) machine.SetVideoMode(pc::kMonochromeText);
     shell::Program program(machine, files);

@@ -44,6 +44,18 @@ std::vector<float> LineInput::InputNumbers(std::string_view prompt, int count) {
       case Code::Enter:
         done = true;
         break;
+      case Code::Value: {
+        // A number picked on the screen is the next value of the list: a
+        // comma first where the line does not already end with a separator.
+        // All of it or nothing, so that a cut-off number is never typed.
+        std::string text = std::to_string(key.ch);
+        if (!line.empty() && line.back() != ',' && line.back() != ' ') text.insert(0, 1, ',');
+        if (line.size() + text.size() > kMaxInputLine) break;
+        line += text;
+        screen_.Print(text);
+        track();
+        break;
+      }
       default:
         break;  // function keys that are not trapped do nothing in a line
     }

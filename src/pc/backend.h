@@ -23,18 +23,25 @@ struct ScreenImage {
   bool cursor_visible = false;
 };
 
-// What can happen to the program from outside: a key, a request to end
-// (Ctrl-C, SIGTERM, SIGHUP, or the terminal gone), or a new size of the
-// terminal, which the display has already taken care of.
+// What can happen to the program from outside: a key, a click of the left
+// mouse button on a cell of the screen, a request to end (Ctrl-C, SIGTERM,
+// SIGHUP, or the terminal gone), or a new size of the terminal, which the
+// display has already taken care of.
 struct Event {
-  enum class Kind : std::uint8_t { Key, End, Resize };
+  enum class Kind : std::uint8_t { Key, Click, End, Resize };
   Kind kind = Kind::Key;
   Key key{};
   std::uint8_t signal = 0;  // for End: the signal that asked for it
+  std::uint8_t row = 0;     // for Click: 1-based, on the 25 x 80 screen
+  std::uint8_t column = 0;
 
-  static Event OfKey(Key k) { return {Kind::Key, k, 0}; }
-  static Event EndBy(int signal) { return {Kind::End, {}, static_cast<std::uint8_t>(signal)}; }
-  static Event Resized() { return {Kind::Resize, {}, 0}; }
+  static Event OfKey(Key k) { return {Kind::Key, k, 0, 0, 0}; }
+  static Event ClickAt(int row, int column) {
+    return {Kind::Click, {}, 0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
+  }
+  static Event EndBy(int signal) { return {Kind::End, {}, static_cast<std::uint8_t>(signal), 0, 0}; }
+  static Event Resized() { return {Kind::Resize, {}, 0, 0, 0}; }
+  friend bool operator==(const Event&, const Event&) = default;
 };
 
 class Backend {

@@ -26,7 +26,21 @@ std::uint8_t Machine::ReadPort(std::uint16_t port) {
 }
 
 void Machine::PollEvents(std::vector<Event>& out) {
-  if (interrupts_enabled_) backend_.Poll(out);
+  if (!interrupts_enabled_) return;
+  const std::size_t first = out.size();
+  backend_.Poll(out);
+  // Clicks become keys where they hit something, in their place among the keys.
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    Event event = out[i];
+    if (event.kind == Event::Kind::Click) {
+      const std::optional<Key> key = click_map_ ? click_map_(event.row, event.column) : std::nullopt;
+      if (!key) continue;
+      event = Event::OfKey(*key);
+    }
+    out[kept++] = event;
+  }
+  out.resize(kept);
 }
 
 void Machine::WaitForEvent() { backend_.Wait(); }

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "pc/backend.h"
@@ -67,8 +70,13 @@ class Machine {
   void EnableInterrupts() { interrupts_enabled_ = true; }
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
-  // What has happened; nothing while interrupts are off.
+  // What has happened; nothing while interrupts are off. A click comes out as
+  // the key that the click map gives for its cell, or not at all.
   void PollEvents(std::vector<Event>& out);
+  // The key a click on a cell stands for, as the mouse drivers of the PC typed
+  // a key for a click on a hot spot of the screen: the program sets it.
+  using ClickMap = std::function<std::optional<Key>(int row, int column)>;
+  void MapClicks(ClickMap map) { click_map_ = std::move(map); }
   // Blocks until something may have happened. The screen is shown first
   // (ShowFrame), or the wait shows an old one.
   void WaitForEvent();
@@ -124,6 +132,7 @@ class Machine {
   bool interrupts_enabled_ = true;
   std::uint64_t check_points_ = 0;
   CheckPointObserver* observer_ = nullptr;
+  ClickMap click_map_;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool cursor_visible_ = false;

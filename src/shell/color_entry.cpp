@@ -1,6 +1,8 @@
 // F1: the "Colors" chart window and the typed line of six new values.
 
 #include <array>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ constexpr std::array<std::string_view, 8> kChart{
     "3  Cyan       11 Lgt Cyan  ", "4  Red        12 Lgt Red   ", "5  Magenta    13 Lgt Mag.  ",
     "6  Brown      14 Yellow    ", "7  White      15 High White",
 };
+// PrintInWindow centres the 27 characters of a chart line between the
+// chart's frames: rows 5 to 12, columns 17 to 43.
+constexpr int kChartFirstRow = 5;
+constexpr int kChartColumn = 17;
 const std::string kBlankLine(78, ' ');
 constexpr std::string_view kHint = "  .....   enter 0,15,15,0,15,0  for Monochrome monitor    ......";
 constexpr std::string_view kPrompt = "   Enter six color values seperated by comma's (0-15) ";
@@ -35,6 +41,31 @@ bool Selectable(const std::vector<float>& values) {
 }
 
 }  // namespace
+
+std::optional<pc::Key> Program::ChartClick(int row, int column) const {
+  const int line = row - kChartFirstRow;
+  if (line < 0 || line >= static_cast<int>(kChart.size())) return std::nullopt;
+  const std::string_view text = kChart[static_cast<std::size_t>(line)];
+  if (!Shows(row, kChartColumn, text)) return std::nullopt;
+  if (column < kChartColumn || column >= kChartColumn + static_cast<int>(text.size())) return std::nullopt;
+  // An entry is a number, the blanks after it and a name, up to the next
+  // number; the blanks after the name are none of it.
+  const auto starts_entry = [&text](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(text[i])) != 0 && (i == 0 || text[i - 1] == ' ');
+  };
+  const auto at = static_cast<std::size_t>(column - kChartColumn);
+  std::size_t first = at;
+  while (first > 0 && !starts_entry(first)) --first;
+  if (!starts_entry(first)) return std::nullopt;
+  std::size_t end = at + 1;
+  while (end < text.size() && !starts_entry(end)) ++end;
+  if (at > text.find_last_not_of(' ', end - 1)) return std::nullopt;
+  int number = 0;
+  for (std::size_t i = first; std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
+    number = 10 * number + (text[i] - '0');
+  }
+  return pc::Key::PickedValue(static_cast<std::uint8_t>(number));
+}
 
 void Program::ShowColorChart() {
   console_.CheckPoint(location::kOpenChart);

@@ -23,6 +23,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       return line;
     } else if (options && argument == "--terminal-palette") {
       line.terminal_palette = true;
+    } else if (options && argument == "--no-mouse") {
+      line.mouse = false;
     } else if (options && argument == "--show") {
       if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
       line.action = CommandLine::Action::Show;
@@ -49,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: vcraft-colors [--terminal-palette] [FOLDER]\n"
+  return "Usage: vcraft-colors [--terminal-palette] [--no-mouse] [FOLDER]\n"
          "       vcraft-colors --show [FOLDER]\n"
          "       vcraft-colors --set T,t,V,v,L,l [FOLDER]\n"
          "\n"
@@ -60,6 +62,8 @@ std::string UsageText() {
          "  F1   open the \"Colors\" chart and type six new values, then Enter\n"
          "  F3   quit; the file is left as it was\n"
          "  F10  save the colours in use to VCRAFT.CFG and quit\n"
+         "A click on a key's name on the status line is that key; in the chart, a\n"
+         "click on a colour types its number.\n"
          "\n"
          "The six values, in order: title foreground and background, value\n"
          "foreground and background, label foreground and background.\n"
@@ -69,6 +73,7 @@ std::string UsageText() {
          "  --show               print the six values of VCRAFT.CFG, as 7,1,15,1,14,1\n"
          "  --set T,t,V,v,L,l    write these six values to VCRAFT.CFG, safely\n"
          "  --terminal-palette   use the terminal's own 16 colours, not the PC's\n"
+         "  --no-mouse           leave the mouse to the terminal, for selecting text\n"
          "  --help               show this text\n"
          "  --version            show the version\n"
          "\n"

@@ -1,6 +1,7 @@
 // The preview of the package's personal-data screen, redrawn item by item.
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "shell/locations.h"
@@ -26,6 +27,18 @@ constexpr std::string_view kTitle =
     "\xB0\xB0\xB1\xB1\xB2\xDB";
 constexpr std::string_view kStatusLine =
     "Tarvo Summer 1988   f1 Change Colors   f3  Quit No Save    f10 Quit And Save";
+constexpr int kStatusRow = 22;
+constexpr int kStatusColumn = 3;
+// The names of the keys on the status line, which a click presses.
+struct KeyName {
+  std::string_view text;
+  pc::Key::Code key;
+};
+constexpr std::array<KeyName, 3> kKeyNames{{
+    {"f1 Change Colors", pc::Key::Code::F1},
+    {"f3  Quit No Save", pc::Key::Code::F3},
+    {"f10 Quit And Save", pc::Key::Code::F10},
+}};
 
 using S = Step;
 constexpr std::array<Item, 16> kItems{{
@@ -44,10 +57,20 @@ constexpr std::array<Item, 16> kItems{{
     {{S::LabelPair, S::Position}, 2, 16, 5, "Home Tel.     : "},
     {{S::ValuePair, S::Position}, 2, 18, 24, "555-555-0199"},
     {{S::LabelPair, S::Position}, 2, 18, 5, "Work Tel      : "},
-    {{S::StatusPair, S::Position}, 2, 22, 3, kStatusLine},
+    {{S::StatusPair, S::Position}, 2, kStatusRow, kStatusColumn, kStatusLine},
 }};
 
 }  // namespace
+
+std::optional<pc::Key> Program::StatusLineClick(int row, int column) const {
+  if (row != kStatusRow) return std::nullopt;
+  for (const KeyName& name : kKeyNames) {
+    const int first = kStatusColumn + static_cast<int>(kStatusLine.find(name.text));
+    const int last = first + static_cast<int>(name.text.size()) - 1;
+    if (column >= first && column <= last && Shows(row, first, name.text)) return pc::Key::Of(name.key);
+  }
+  return std::nullopt;
+}
 
 void Program::SelectPair(Pair pair) {
   switch (pair) {

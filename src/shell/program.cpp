@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <new>
+#include <optional>
 #include <tuple>
 
 #include "shell/locations.h"
@@ -11,7 +12,29 @@ namespace shell {
 using Code = pc::Key::Code;
 
 Program::Program(pc::Machine& machine, pc::FileSystem& files)
-    : machine_(machine), console_(machine, files), windows_(machine, console_) {}
+    : machine_(machine), console_(machine, files), windows_(machine, console_) {
+  machine_.MapClicks([this](int row, int column) { return ClickedKey(row, column); });
+}
+
+Program::~Program() { machine_.MapClicks({}); }
+
+std::optional<pc::Key> Program::ClickedKey(int row, int column) const {
+  if (auto key = StatusLineClick(row, column)) return key;
+  return ChartClick(row, column);
+}
+
+bool Program::Shows(int row, int column, std::string_view text) const {
+  if (row < 1 || row > pc::kScreenRows || column < 1 ||
+      column + static_cast<int>(text.size()) - 1 > pc::kScreenColumns) {
+    return false;
+  }
+  const pc::VideoSegment& screen = machine_.ActiveSegment();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint16_t offset = pc::CellAddress(row, column + static_cast<int>(i), pc::kScreenColumns);
+    if (screen.Read(offset) != static_cast<std::uint8_t>(text[i])) return false;
+  }
+  return true;
+}
 
 void Program::StartUp() {
   console_.CheckPoint(location::kStartConsole);

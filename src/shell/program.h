@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "pc/file_system.h"
@@ -27,6 +29,7 @@ class Program {
  public:
   // The configuration file is in `files`.
   Program(pc::Machine& machine, pc::FileSystem& files);
+  ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -57,6 +60,13 @@ class Program {
   // Runs `body`, and says how the program ended in it.
   Outcome Guarded(const std::function<void()>& body);
   void SelectPair(Pair pair);
+  // The key a click on a cell stands for: a key's name on the status line is
+  // that key, an entry of the chart its number. Only what the screen shows
+  // is hit, so a click acts as the key would at the moment it comes.
+  std::optional<pc::Key> ClickedKey(int row, int column) const;
+  std::optional<pc::Key> StatusLineClick(int row, int column) const;
+  std::optional<pc::Key> ChartClick(int row, int column) const;
+  bool Shows(int row, int column, std::string_view text) const;
 
   pc::Machine& machine_;
   console::Console console_;

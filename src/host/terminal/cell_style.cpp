@@ -64,6 +64,15 @@ int PcIndex256(int ansi) {
   return grey_distance < cube_distance ? grey : cube;
 }
 
+std::string DirectColourSgr(bool foreground, std::uint32_t rgb) {
+  std::string sgr = foreground ? "\x1b[38;2" : "\x1b[48;2";
+  for (const int shift : {16, 8, 0}) {
+    sgr += ';';
+    sgr += std::to_string((rgb >> shift) & 0xFF);
+  }
+  return sgr + "m";
+}
+
 CellStyle MonoCellStyle(std::uint8_t attribute) {
   CellStyle style;
   const int fg = attribute & 0x07;

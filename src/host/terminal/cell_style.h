@@ -2,6 +2,7 @@
 // How a PC attribute byte looks on a terminal.
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -27,6 +28,12 @@ std::uint32_t PcRgb(int ansi);
 // The nearest entry of the 256-colour cube or grey ramp to PcRgb(ansi):
 // 19 for blue, 130 for brown, 248 for light grey, 240 for dark grey.
 int PcIndex256(int ansi);
+
+// The SGR sequence that selects 0xRRGGBB as the foreground or the
+// background, in the ISO 8613-6 form with semicolons that the terminals
+// announcing direct colour read: ESC [ 38 ; 2 ; R ; G ; B m, 48 for the
+// background.
+std::string DirectColourSgr(bool foreground, std::uint32_t rgb);
 
 // A monochrome display: foreground and background bits both 0 is blank,
 // foreground 0 on 7 reverse, foreground 1 underlined; bit 3 intense, bit 7 blink.

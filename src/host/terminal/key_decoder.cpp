@@ -8,8 +8,11 @@ namespace host {
 namespace {
 
 constexpr char kEsc = '\x1b';
-// A sequence with no final byte by then is a runaway, and is dropped.
+// A sequence with no final byte by then is a runaway, and is dropped up to
+// its final byte, however far that comes.
 constexpr std::size_t kLongestSequence = 32;
+// The end of a bracketed paste.
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 using Code = pc::Key::Code;
 
@@ -25,6 +28,18 @@ std::optional<pc::Key> CommonFinal(char final) {
     default:
       return std::nullopt;
   }
+}
+
+pc::Event KeyEvent(Code code) { return pc::Event::OfKey(pc::Key::Of(code)); }
+
+// A press of the left button, with any of Shift, Alt and Ctrl, on a cell of
+// the PC's screen: a click there. Other buttons, releases, motion and the
+// wheel are none.
+std::optional<pc::Event> LeftPress(int button, int column, int row) {
+  constexpr int kModifiers = 4 | 8 | 16;
+  if ((button & ~kModifiers) != 0) return std::nullopt;
+  if (column < 1 || column > pc::kScreenColumns || row < 1 || row > pc::kScreenRows) return std::nullopt;
+  return pc::Event::ClickAt(row, column);
 }
 
 }  // namespace
@@ -52,45 +67,94 @@ std::optional<pc::Key> KeyDecoder::FunctionKey(int number, char final) const {
 
 KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
   const auto byte = static_cast<unsigned char>(s[0]);
-  if (byte == '\r' || byte == '\n') return {1, pc::Key::Of(Code::Enter)};
-  if (byte == 0x08 || byte == 0x7F) return {1, pc::Key::Of(Code::Backspace)};
-  if (byte >= 0x20 && byte < 0x7F) return {1, pc::Key::Character(byte)};
-  if (byte < 0x80) return {1, std::nullopt};  // another control byte
+  if (byte == '\r' || byte == '\n') return {1, KeyEvent(Code::Enter), {}};
+  if (byte == 0x08 || byte == 0x7F) return {1, KeyEvent(Code::Backspace), {}};
+  if (byte >= 0x20 && byte < 0x7F) return {1, pc::Event::OfKey(pc::Key::Character(byte)), {}};
+  if (byte < 0x80) return {1, {}, {}};  // another control byte
   const text::Utf8Char decoded = text::DecodeUtf8(s);
-  if (decoded.kind == text::Utf8Char::Kind::Incomplete) return {0, std::nullopt};
-  if (decoded.kind == text::Utf8Char::Kind::Invalid) return {1, std::nullopt};  // drop the lead
+  if (decoded.kind == text::Utf8Char::Kind::Incomplete) return {};
+  if (decoded.kind == text::Utf8Char::Kind::Invalid) return {1, {}, {}};  // drop the lead
   const auto code = Cp437Code(decoded.code);
-  if (code && *code >= 0x80) return {decoded.length, pc::Key::Character(*code)};
-  return {decoded.length, std::nullopt};
+  if (code && *code >= 0x80) return {decoded.length, pc::Event::OfKey(pc::Key::Character(*code)), {}};
+  return {decoded.length, {}, {}};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeSs3(std::string_view s, std::size_t start) {
   std::size_t i = start;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i >= s.size()) return {i >= kLongestSequence ? s.size() : 0, std::nullopt};
-  if (s[i] == 'M') return {i + 1, pc::Key::Of(Code::Enter)};  // keypad Enter
-  return {i + 1, CommonFinal(s[i])};
+  if (i >= s.size()) {
+    if (i < kLongestSequence) return {};
+    return {s.size(), {}, Mode::Discard};
+  }
+  if (i >= kLongestSequence) return {i + 1, {}, {}};  // too long to be any key, however it came
+  if (s[i] == 'M') return {i + 1, KeyEvent(Code::Enter), {}};  // keypad Enter
+  const std::optional<pc::Key> key = CommonFinal(s[i]);
+  return {i + 1, key ? std::optional(pc::Event::OfKey(*key)) : std::nullopt, {}};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeX10Mouse(std::string_view s, std::size_t start) {
+  // CSI M and three bytes, each 32 more than its value: the report of a
+  // terminal that does not know the SGR form. A byte below 32 belongs to no
+  // report, so the report was cut off before it.
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (start + k >= s.size()) return {};
+    if (static_cast<unsigned char>(s[start + k]) < 0x20) return {start + k, {}, {}};
+  }
+  const auto value = [&](std::size_t k) { return static_cast<unsigned char>(s[start + k]) - 32; };
+  return {start + 3, LeftPress(value(0), value(1), value(2)), {}};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeSgrMouse(std::string_view parameters, char final, std::size_t used) {
+  // < button ; column ; row, then M for a press or m for a release.
+  const Decoded dropped{used, {}, {}};
+  int values[3] = {0, 0, 0};
+  std::size_t at = 1;  // after the '<'
+  for (int n = 0; n < 3; ++n) {
+    const std::size_t digits = at;
+    while (at < parameters.size() && parameters[at] >= '0' && parameters[at] <= '9') {
+      if (values[n] > 100000) return dropped;
+      values[n] = values[n] * 10 + (parameters[at] - '0');
+      ++at;
+    }
+    if (at == digits) return dropped;
+    if (n < 2) {
+      if (at >= parameters.size() || parameters[at] != ';') return dropped;
+      ++at;
+    }
+  }
+  if (at != parameters.size() || final != 'M') return dropped;
+  return {used, LeftPress(values[0], values[1], values[2]), {}};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start) const {
   if (start < s.size() && s[start] == '[') {
     // Linux console: ESC [ [ A .. E are F1 .. F5.
-    if (start + 1 >= s.size()) return {0, std::nullopt};
+    if (start + 1 >= s.size()) return {};
     const char which = s[start + 1];
-    return {start + 2, which == 'A' ? std::optional(pc::Key::Of(Code::F1))
-                       : which == 'C' ? std::optional(pc::Key::Of(Code::F3))
-                                      : std::nullopt};
+    return {start + 2,
+            which == 'A'   ? std::optional(KeyEvent(Code::F1))
+            : which == 'C' ? std::optional(KeyEvent(Code::F3))
+                           : std::nullopt,
+            {}};
   }
   std::size_t i = start;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '$' && i > start) break;  // rxvt's Shift ending
     if (c >= 0x40 && c <= 0x7E) break;
-    if (c < 0x20 || c > 0x3F) return {i, std::nullopt};  // not part of any sequence: drop what came before
+    if (c < 0x20 || c > 0x3F) return {i, {}, {}};  // not part of any sequence: drop what came before
   }
-  if (i >= s.size()) return {s.size() >= kLongestSequence ? s.size() : 0, std::nullopt};
+  if (i >= s.size()) {
+    if (s.size() < kLongestSequence) return {};
+    return {s.size(), {}, Mode::Discard};
+  }
+  if (i >= kLongestSequence) return {i + 1, {}, {}};  // too long to be any key, however it came
   const char final = s[i];
-  const Decoded whole{i + 1, std::nullopt};
+  const std::string_view parameters = s.substr(start, i - start);
+  if (final == 'M' && parameters.empty()) return DecodeX10Mouse(s, i + 1);
+  if (!parameters.empty() && parameters[0] == '<') return DecodeSgrMouse(parameters, final, i + 1);
+  const Decoded whole{i + 1, {}, {}};
+  if (final == '~' && parameters == "200") return {i + 1, {}, Mode::Paste};
   int first = 0;
   bool has_first = false;
   for (std::size_t k = start; k < i && s[k] >= '0' && s[k] <= '9'; ++k) {
@@ -99,57 +163,121 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     if (first > 100000) return whole;
   }
   // No key sends a CSI ? sequence: ending in c, it is the terminal's answer.
-  if (final == 'c' && s[start] == '?') return {whole.used, std::nullopt, true};
+  if (final == 'c' && s[start] == '?') return {whole.used, {}, {}, true};
+  std::optional<pc::Key> key;
   if (final == '~' || final == '^' || final == '$' || final == '@') {
-    return {whole.used, has_first ? FunctionKey(first, final) : std::nullopt};
+    if (has_first) key = FunctionKey(first, final);
+  } else {
+    key = CommonFinal(final);
   }
-  return {whole.used, CommonFinal(final)};
+  return {whole.used, key ? std::optional(pc::Event::OfKey(*key)) : std::nullopt, {}};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view s) const {
-  if (s.size() < 2) return {0, std::nullopt};
+  if (s.size() < 2) return {};
   std::size_t start = 1;
   if (s[1] == kEsc) {
     // ESC ESC before a sequence is rxvt's Alt form; before anything else the
     // first ESC is the Esc key.
-    if (s.size() < 3) return {0, std::nullopt};
-    if (s[2] != '[' && s[2] != 'O') return {1, pc::Key::Of(Code::Escape)};
+    if (s.size() < 3) return {};
+    if (s[2] != '[' && s[2] != 'O') return {1, KeyEvent(Code::Escape), {}};
     // The terminal's answer right behind an Esc key: no Alt form has a CSI ?.
-    if (s[2] == '[' && s.size() < 4) return {0, std::nullopt};
-    if (s[2] == '[' && s[3] == '?') return {1, pc::Key::Of(Code::Escape)};
+    if (s[2] == '[' && s.size() < 4) return {};
+    if (s[2] == '[' && s[3] == '?') return {1, KeyEvent(Code::Escape), {}};
     start = 2;
   }
   if (s[start] == 'O') return DecodeSs3(s, start + 1);
   if (s[start] == '[') return DecodeCsi(s, start + 1);
   // ESC and an ordinary key in one burst (tmux and screen send an Esc and the
   // next key typed soon after it so): the Esc key, then that key.
-  return {1, pc::Key::Of(Code::Escape)};
+  return {1, KeyEvent(Code::Escape), {}};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeOne(std::string_view s) const {
   return s[0] == kEsc ? DecodeEscape(s) : DecodeText(s);
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Key>& out) {
+KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view s) {
+  if (s[0] == kEsc) {
+    if (s.size() < kPasteEnd.size() && kPasteEnd.substr(0, s.size()) == s) return {};  // wait for the rest
+    if (s.substr(0, kPasteEnd.size()) == kPasteEnd) return {kPasteEnd.size(), {}, Mode::Keys};
+    return {1, {}, {}};  // an escape sequence inside a paste is text, and ESC is no text
+  }
+  if (mode_ == Mode::PasteRest) return {1, {}, {}};
+  const auto byte = static_cast<unsigned char>(s[0]);
+  const bool lf_of_crlf = byte == '\n' && after_cr_;
+  after_cr_ = byte == '\r';
+  if (lf_of_crlf) return {1, {}, {}};
+  if (byte == '\r' || byte == '\n') return {1, KeyEvent(Code::Enter), {}};
+  // Tabs, Backspace and other control codes are not text either.
+  if (byte < 0x20 || byte == 0x7F) return {1, {}, {}};
+  return DecodeText(s);
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
   pending_.append(bytes);
   std::size_t done = 0;
   const std::string_view all = pending_;
   while (done < all.size()) {
-    const Decoded step = DecodeOne(all.substr(done));
+    const std::string_view rest = all.substr(done);
+    if (mode_ == Mode::Discard) {
+      // Parameter and intermediate bytes go on the sequence; its final byte
+      // ends it; anything else was never part of it.
+      const char c = rest[0];
+      if (c >= 0x20 && c <= 0x3F) {
+        ++done;
+        continue;
+      }
+      if (c >= 0x40 && c <= 0x7E) ++done;
+      mode_ = Mode::Keys;
+      continue;
+    }
+    const bool pasting = mode_ == Mode::Paste;
+    const Decoded step = mode_ == Mode::Keys ? DecodeOne(rest) : DecodePasted(rest);
     if (step.used == 0) break;
-    if (step.key) out.push_back(*step.key);
     if (step.answer) ++answers_;
     done += step.used;
+    if (step.event) out.push_back(*step.event);
+    if (step.then) {
+      mode_ = *step.then;
+      paste_steps_ = 0;
+      after_cr_ = false;
+    } else if (pasting && ++paste_steps_ >= kPasteLimit) {
+      mode_ = Mode::PasteRest;
+    }
   }
   pending_.erase(0, done);
 }
 
-void KeyDecoder::Timeout(std::vector<pc::Key>& out) {
-  // Lone Escs are Esc keys; a sequence cut short is dropped.
-  if (pending_.find_first_not_of(kEsc) == std::string::npos) {
-    for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(pc::Key::Of(Code::Escape));
+void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
+  switch (mode_) {
+    case Mode::Paste:
+      return;  // a paste ends at its end mark, or at the limit
+    case Mode::Discard:
+    case Mode::PasteRest:
+      mode_ = Mode::Keys;
+      break;
+    case Mode::Keys:
+      // Lone Escs are Esc keys; a sequence cut short is dropped.
+      if (pending_.find_first_not_of(kEsc) == std::string::npos) {
+        for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(KeyEvent(Code::Escape));
+      }
+      break;
   }
   pending_.clear();
+}
+
+bool KeyDecoder::Pending() const {
+  switch (mode_) {
+    case Mode::Keys:
+      return !pending_.empty();
+    case Mode::Paste:
+      return false;
+    case Mode::Discard:
+    case Mode::PasteRest:
+      break;
+  }
+  return true;
 }
 
 }  // namespace host

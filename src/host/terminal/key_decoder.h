@@ -1,8 +1,9 @@
 #pragma once
-// Turns the bytes a terminal sends into keys, with our own table of the
-// function-key sequences of common terminals, so that F1, F3 and F10 work in
-// every modifier state whatever terminfo says. Unknown sequences are dropped
-// whole; no byte reaches the program as a control sequence.
+// Turns the bytes a terminal sends into keys and clicks, with our own table
+// of the function-key sequences of common terminals, so that F1, F3 and F10
+// work in every modifier state whatever terminfo says. Unknown sequences are
+// dropped whole, however long; no byte reaches the program as a control
+// sequence. A bracketed paste is text: nothing inside it is a key.
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/key.h"
 
 namespace host {
@@ -20,12 +22,19 @@ class KeyDecoder {
   // than F11.
   explicit KeyDecoder(bool rxvt = false) : rxvt_(rxvt) {}
 
-  // Decodes what it can; an incomplete sequence waits for more bytes.
-  void Feed(std::string_view bytes, std::vector<pc::Key>& out);
-  // Ends an incomplete sequence after the terminal has been quiet: a lone Esc
-  // is the Esc key, anything else is dropped.
-  void Timeout(std::vector<pc::Key>& out);
-  bool Pending() const { return !pending_.empty(); }
+  // Decodes what it can into key and click events; an incomplete sequence
+  // waits for more bytes.
+  void Feed(std::string_view bytes, std::vector<pc::Event>& out);
+  // Ends what waits after the terminal has been quiet: a lone Esc is the Esc
+  // key, a sequence cut short is dropped, and so is the rest of a paste that
+  // went past what the keyboard buffer holds.
+  void Timeout(std::vector<pc::Event>& out);
+  // Timeout would change something.
+  bool Pending() const;
+
+  // As many steps of one paste as the keyboard buffer holds keys are text;
+  // the rest of it is dropped up to its end mark.
+  static constexpr std::size_t kPasteLimit = 256;
   // How many answers to a device-attributes request (CSI ? ... c) came since
   // the last call. They are taken out of the keys, never typed.
   int TakeAnswers() {
@@ -35,11 +44,19 @@ class KeyDecoder {
   }
 
  private:
+  enum class Mode {
+    Keys,
+    Discard,    // the rest of a sequence too long to be any key
+    Paste,      // inside CSI 200 ~ ... CSI 201 ~
+    PasteRest,  // inside a paste past kPasteLimit
+  };
   // What one decoding step took from the front of the bytes: `used` bytes
-  // (0: not enough bytes yet) and the key they stand for, if any.
+  // (0: not enough bytes yet), the event they stand for, if any, and the mode
+  // they lead to, if they change it.
   struct Decoded {
     std::size_t used = 0;
-    std::optional<pc::Key> key;
+    std::optional<pc::Event> event;
+    std::optional<Mode> then;
     bool answer = false;  // the terminal's answer to a device-attributes request
   };
   Decoded DecodeOne(std::string_view s) const;
@@ -47,11 +64,17 @@ class KeyDecoder {
   Decoded DecodeEscape(std::string_view s) const;
   static Decoded DecodeSs3(std::string_view s, std::size_t start);
   Decoded DecodeCsi(std::string_view s, std::size_t start) const;
+  static Decoded DecodeX10Mouse(std::string_view s, std::size_t start);
+  static Decoded DecodeSgrMouse(std::string_view parameters, char final, std::size_t used);
+  Decoded DecodePasted(std::string_view s);
   std::optional<pc::Key> FunctionKey(int number, char final) const;
 
   bool rxvt_;
   std::string pending_;
   int answers_ = 0;
+  Mode mode_ = Mode::Keys;
+  std::size_t paste_steps_ = 0;
+  bool after_cr_ = false;  // in a paste, the LF of a CR LF is the same line end
 };
 
 }  // namespace host

@@ -167,14 +167,45 @@ void CappedSize(int fd, int& rows, int& columns) {
 // fewer than 256 colours), the nearest of the 256-colour cube, or the PC's RGB
 // value where terminfo says the colours are direct. The terminal's palette
 // is never redefined.
+bool TerminfoDirect() { return tigetflag("RGB") > 0 && COLORS >= 0x1000000; }
+
 std::function<int(int)> ColourNumbers(bool terminal_palette) {
   if (terminal_palette || COLORS < 256) return [](int ansi) { return ansi; };
-  if (tigetflag("RGB") > 0 && COLORS >= 0x1000000) {
+  if (TerminfoDirect()) {
     // Direct colour numbers below 8 select the terminal's own ANSI colours
     // (1 is red): black is sent as 0x000008, a blue too dark to tell from it.
     return [](int ansi) { return std::max(static_cast<int>(PcRgb(ansi)), 8); };
   }
   return [](int ansi) { return PcIndex256(ansi); };
+}
+
+bool TermStartsWith(std::initializer_list<const char*> prefixes) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  for (const char* prefix : prefixes) {
+    if (std::strncmp(term, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
+// Terminals of these types report the mouse and take OSC 12 and 112 for the
+// cursor colour, whatever their terminfo entry says (kitty's and foot's come
+// with the terminal and may be missing here).
+bool XtermLike() { return TermStartsWith({"xterm", "kitty", "foot", "wezterm"}); }
+
+// A terminal with 256 colours in terminfo whose COLORTERM says it shows
+// direct colour, as GNOME Terminal, kitty, WezTerm, Alacritty, Windows
+// Terminal and iTerm2 say: the PC's RGB goes out as SGR 38;2, which terminfo
+// cannot describe. tmux and screen pass direct colour on only where they are
+// told to, and then terminfo says so.
+bool AnnouncedDirectColour(bool terminal_palette) {
+  if (terminal_palette || COLORS < 256 || TerminfoDirect()) return false;
+  const char* announced = std::getenv("COLORTERM");
+  if (announced == nullptr || (std::strcmp(announced, "truecolor") != 0 && std::strcmp(announced, "24bit") != 0)) {
+    return false;
+  }
+  if (!TermStartsWith({"screen", "tmux"})) return true;
+  return tigetflag("RGB") > 0 || tigetnum("RGB") > 0 || !Capability("RGB").empty();
 }
 
 bool IsRxvt() {
@@ -184,7 +215,7 @@ bool IsRxvt() {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE* out)
+TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FILE* out)
     : in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
   if (terminal_signals::Live()) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
@@ -198,7 +229,7 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &blocked, &before);
   try {
-    SetUp(terminal_palette);
+    SetUp(options);
   } catch (...) {
     HandBack();
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -207,7 +238,7 @@ TerminalBackend::TerminalBackend(bool terminal_palette, std::FILE* in, std::FILE
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void TerminalBackend::SetUp(bool terminal_palette) {
+void TerminalBackend::SetUp(const TerminalOptions& options) {
   // Before curses starts: it puts in handlers of its own (which end with
   // status 1) only where it finds none.
   terminal_signals::Install(in_fd_, out_fd_);
@@ -232,10 +263,47 @@ void TerminalBackend::SetUp(bool terminal_palette) {
     // written by the program's own writer, in the same colour numbers.
     start_color();
     colors_ = COLORS >= 16 ? 16 : 8;
-    colour_ = ColourNumbers(terminal_palette);
+    colour_ = ColourNumbers(options.terminal_palette);
+    if (AnnouncedDirectColour(options.terminal_palette)) {
+      direct_sgr_ = true;
+      colour_ = [](int ansi) { return static_cast<int>(PcRgb(ansi)); };
+    }
   }
   writer_.emplace(Strings(), pc::kScreenRows, pc::kScreenColumns);
   cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
+  SetModes(options);
+}
+
+void TerminalBackend::SetModes(const TerminalOptions& options) {
+  std::string on, off;
+  // Button presses and releases only (1000), no motion, in the SGR form
+  // (1006), where the terminal reports the mouse at all.
+  if (options.mouse && (!Capability("kmous").empty() || !Capability("XM").empty() || XtermLike())) {
+    on += "\x1b[?1000h\x1b[?1006h";
+    off += "\x1b[?1006l\x1b[?1000l";
+  }
+  on += "\x1b[?2004h";
+  off += "\x1b[?2004l";
+  // The cursor takes the colour of the entry's text, bright white: on a
+  // terminal whose cursor is its black foreground (urxvt's stock colours,
+  // for one), it is otherwise lost on the entry's black row. Only where it
+  // can also be given back.
+  constexpr const char* kCursorColour = "rgb:ff/ff/ff";
+  const std::string_view set_cursor = Capability("Cs"), reset_cursor = Capability("Cr");
+  if (!set_cursor.empty() && !reset_cursor.empty()) {
+    if (const char* set = tiparm(std::string(set_cursor).c_str(), kCursorColour)) {
+      on += set;
+      off += reset_cursor;
+    }
+  } else if (XtermLike()) {
+    on += std::string("\x1b]12;") + kCursorColour + "\x07";
+    off += "\x1b]112\x07";
+  }
+  // Undone on every way out before they are made: the restore, and around a
+  // stop by Ctrl-Z.
+  terminal_signals::AppendRestore(off);
+  terminal_signals::WrapStop(off, on);
+  WriteOut(on);
 }
 
 TerminalStrings TerminalBackend::Strings() const {
@@ -248,8 +316,13 @@ TerminalStrings TerminalBackend::Strings() const {
   const std::string cup(Capability("cup"));
   strings.move = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
   if (!Capability("hpa").empty()) strings.move_in_row = with("hpa");
-  strings.foreground = with("setaf");
-  strings.background = with("setab");
+  if (direct_sgr_) {
+    strings.foreground = [](int rgb) { return DirectColourSgr(true, static_cast<std::uint32_t>(rgb)); };
+    strings.background = [](int rgb) { return DirectColourSgr(false, static_cast<std::uint32_t>(rgb)); };
+  } else {
+    strings.foreground = with("setaf");
+    strings.background = with("setab");
+  }
   if (!Capability("ech").empty()) strings.erase_characters = with("ech");
   strings.clear = Capability("clear");
   strings.clear_to_end_of_line = Capability("el");
@@ -292,7 +365,7 @@ TerminalBackend::~TerminalBackend() {
 
 
 
-void TerminalBackend::ReadInput(std::vector<pc::Key>& out) {
+void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
   char buffer[4096];
   for (int reads = 0; reads < 4; ++reads) {
@@ -344,15 +417,15 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
     return;
   }
   // Keys may have been read already while a frame waited for the answer.
-  ReadInput(keys_);
-  for (const pc::Key key : keys_) out.push_back(pc::Event::OfKey(key));
-  keys_.clear();
+  ReadInput(decoded_);
+  out.insert(out.end(), decoded_.begin(), decoded_.end());
+  decoded_.clear();
 }
 
 bool TerminalBackend::ReadyForFrame() {
   if (!awaiting_) return true;
   // The answer is looked for here too: with interrupts off, no one polls.
-  if (!too_small_) ReadInput(keys_);
+  if (!too_small_) ReadInput(decoded_);
   if (!awaiting_) return true;
   if (RealNow() - asked_at_ >= kAnswerWait) {
     awaiting_ = false;
@@ -376,7 +449,7 @@ void TerminalBackend::AskForAnswer() {
 }
 
 void TerminalBackend::AwaitLastAnswer() {
-  std::vector<pc::Key> dropped;  // the program has ended: keys typed now are not for it
+  std::vector<pc::Event> dropped;  // the program has ended: keys typed now are not for it
   while (awaiting_) {
     const pc::Nanos left = kAnswerWait - (RealNow() - asked_at_);
     if (left <= 0) return;

@@ -18,15 +18,23 @@
 
 namespace host {
 
+struct TerminalOptions {
+  // The terminal's own 16 colours, not the PC's.
+  bool terminal_palette = false;
+  // Clicks are reported where the terminal can; without, the mouse keeps
+  // selecting text as the terminal does it.
+  bool mouse = true;
+};
+
 class TerminalBackend : public pc::Backend {
  public:
   // Why the program cannot run here (no terminal, too small), or nothing.
   static std::optional<std::string> Unusable();
 
   // The terminal on `in` and `out`: the process's own by default. Where it
-  // has 256 colours or more, the PC's own 16 colours are shown, unless
-  // `terminal_palette` asks for the terminal's own.
-  explicit TerminalBackend(bool terminal_palette = false, std::FILE* in = stdin, std::FILE* out = stdout);
+  // has 256 colours or more, the PC's own 16 colours are shown, unless the
+  // options ask for the terminal's own.
+  explicit TerminalBackend(TerminalOptions options = {}, std::FILE* in = stdin, std::FILE* out = stdout);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -43,10 +51,13 @@ class TerminalBackend : public pc::Backend {
 
  private:
   // Curses and the signal handlers, with the signals they take blocked.
-  void SetUp(bool terminal_palette);
+  void SetUp(const TerminalOptions& options);
+  // Mouse reports, bracketed paste and a cursor colour that shows in the
+  // entry, with their undoing in every restore.
+  void SetModes(const TerminalOptions& options);
   // The handlers gone and the terminal as it was found.
   void HandBack();
-  void ReadInput(std::vector<pc::Key>& out);
+  void ReadInput(std::vector<pc::Event>& out);
   // The terminal answers a device-attributes request only once it has read
   // everything sent before it: asked after each frame, the answer says the
   // frame has arrived. No backlog in the kernel or the network tells that.
@@ -73,7 +84,7 @@ class TerminalBackend : public pc::Backend {
   pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
-  std::vector<pc::Key> keys_;  // decoded, on their way out as events
+  std::vector<pc::Event> decoded_;  // keys and clicks on their way out
   bool answers_ = true;        // the terminal answers, as far as is known
   bool awaiting_ = false;      // an answer is outstanding
   pc::Nanos asked_at_ = 0;
@@ -83,6 +94,7 @@ class TerminalBackend : public pc::Backend {
   bool too_small_ = false;
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
   std::function<int(int)> colour_;                        // an ANSI colour's number on this terminal
+  bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
   std::optional<FrameWriter> writer_;
   std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
   std::string frame_;                                     // the bytes of one frame

@@ -24,9 +24,17 @@ struct SignalState {
   bool have_termios = false;
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
-  // The prepared restore (sgr0, cnorm and rmcup), written as it is.
+  // The prepared restore (sgr0, cnorm, rmcup and the program's own modes),
+  // written as it is.
   char restore[256] = {};
   std::size_t restore_length = 0;
+  // Around a stop: the modes undone and made again, and curses's own handler.
+  char stop_before[128] = {};
+  std::size_t stop_before_length = 0;
+  char stop_after[128] = {};
+  std::size_t stop_after_length = 0;
+  struct sigaction curses_stop {};
+  bool stop_wrapped = false;
   bool live = false;
 };
 SignalState g_signals;
@@ -59,12 +67,40 @@ void OnResize(int) {
   errno = saved;
 }
 
+// Async-signal-safe.
+void Write(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(g_signals.out_fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
 // Async-signal-safe: the modes, the main screen and a visible cursor.
 void RestoreTerminal() {
-  if (g_signals.restore_length > 0) {
-    [[maybe_unused]] ssize_t n = ::write(g_signals.out_fd, g_signals.restore, g_signals.restore_length);
-  }
+  Write(g_signals.restore, g_signals.restore_length);
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
+}
+
+// Curses's handler calls endwin, stops the process and takes the terminal
+// again once it goes on; the modes curses does not know of go round it.
+void OnStop(int signal) {
+  const int saved = errno;
+  Write(g_signals.stop_before, g_signals.stop_before_length);
+  g_signals.curses_stop.sa_handler(signal);
+  Write(g_signals.stop_after, g_signals.stop_after_length);
+  g_signals.resized = 1;
+  Wake();
+  errno = saved;
+}
+
+bool Copy(std::string_view from, char* to, std::size_t room, std::size_t& length) {
+  if (from.size() > room) return false;
+  std::memcpy(to, from.data(), from.size());
+  length = from.size();
+  return true;
 }
 
 // Runs with every signal blocked: hand the terminal back, then end as the
@@ -94,6 +130,7 @@ sigset_t Taken() {
   for (int signal : kEndSignals) sigaddset(&taken, signal);
   for (int signal : kFatalSignals) sigaddset(&taken, signal);
   sigaddset(&taken, SIGWINCH);
+  sigaddset(&taken, SIGTSTP);
   return taken;
 }
 
@@ -124,7 +161,27 @@ void AppendRestore(std::string_view control) {
   g_signals.restore_length += control.size();
 }
 
+void WrapStop(std::string_view before, std::string_view after) {
+  struct sigaction current {};
+  if (::sigaction(SIGTSTP, nullptr, &current) != 0) return;
+  // No handler of curses's: the stop is ignored here, or stops the process
+  // as it is, curses's modes and all.
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) return;
+  if (!Copy(before, g_signals.stop_before, sizeof g_signals.stop_before, g_signals.stop_before_length) ||
+      !Copy(after, g_signals.stop_after, sizeof g_signals.stop_after, g_signals.stop_after_length)) {
+    return;
+  }
+  g_signals.curses_stop = current;
+  struct sigaction ours = current;
+  ours.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  g_signals.stop_wrapped = true;
+}
+
 void RemoveHandlers() {
+  // A stop from now on stops the process: the terminal is being handed back.
+  if (g_signals.stop_wrapped) Handle(SIGTSTP, SIG_DFL);
+  g_signals.stop_wrapped = false;
   for (int signal : kEndSignals) Handle(signal, SIG_DFL);
   for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
   Handle(SIGWINCH, SIG_DFL);

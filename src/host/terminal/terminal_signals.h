@@ -1,7 +1,7 @@
 #pragma once
 // The signals of a live terminal. Requests to end (SIGINT, SIGTERM, SIGHUP)
 // and a new size (SIGWINCH) are noted and wake a blocking wait through a
-// pipe. Every other signal whose default ends the process first hands the
+// pipe; a stop (SIGTSTP) undoes the program's own modes first. Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
 // have. One terminal at a time: the handlers share one state.
 
@@ -22,6 +22,11 @@ bool Live();
 void Install(int in_fd, int out_fd);
 // Adds to what a fatal signal writes to `out_fd` before the modes are put back.
 void AppendRestore(std::string_view control);
+// Around a stop by Ctrl-Z, where curses takes it: `before` is written, curses
+// hands the terminal back and the process stops; once it goes on and curses
+// has the terminal again, `after` is written and the screen is drawn anew,
+// as after a new size.
+void WrapStop(std::string_view before, std::string_view after);
 // The default actions again.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.
