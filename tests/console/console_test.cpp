@@ -112,6 +112,7 @@ TEST_F(ConsoleTest, LineInputEditsEchoesAndScans) {
   };
   const Key bs = Key::Of(Code::Backspace), left = Key::Of(Code::Left), esc = Key::Of(Code::Escape),
             enter = Key::Of(Code::Enter);
+  const auto pick = [](int number) { return Key::PickedValue(static_cast<std::uint8_t>(number)); };
   auto text = [](const char* s) {
     std::vector<Key> keys;
     for (; *s; ++s) keys.push_back(Key::Character(static_cast<std::uint8_t>(*s)));
@@ -130,6 +131,14 @@ TEST_F(ConsoleTest, LineInputEditsEchoesAndScans) {
       {"backspace on an empty line", join({{bs, bs}, text("2"), {enter}}), "2", {2, 0, 0, 0, 0, 0}},
       {"untrapped function keys do nothing", join({{Key::Of(Code::F1)}, text("4"), {enter}}), "4",
        {4, 0, 0, 0, 0, 0}},
+      // Values picked with the mouse: a comma first unless the line is empty
+      // or ends with a comma or a blank.
+      {"picked values", join({{pick(4), pick(0), pick(15), pick(2), pick(14), pick(3)}, {enter}}), "4,0,15,2,14,3",
+       {4, 0, 15, 2, 14, 3}},
+      {"picked after typed text", join({text("7"), {pick(1)}, text(","), {pick(13)}, text(" "), {pick(7)}, {enter}}),
+       "7,1,13 7", {7, 1, 13, 7, 0, 0}},
+      {"picked after a line erased", join({text("9"), {esc, pick(5)}, {enter}}), "5", {5, 0, 0, 0, 0, 0}},
+      {"picked after a backspace", join({text("9,"), {bs, pick(5)}, {enter}}), "9,5", {9, 5, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     testing_support::TestMachine m;
@@ -154,6 +163,19 @@ TEST_F(ConsoleTest, LineInputTakesAt255Characters) {
   EXPECT_EQ(values[0], FLT_MAX);  // held at the largest single-precision value
   EXPECT_EQ(Text(4, 1, 15), std::string(15, '1'));  // 255 = 3 rows of 80 and 15
   EXPECT_EQ(Char(4, 16), ' ');
+}
+
+TEST_F(ConsoleTest, APickedValueThatNoLongerFitsTheLineIsNotTypedInPart) {
+  // 253 characters, then 15 after a comma would make 256: none of it goes in;
+  // a 7 after a comma makes 255.
+  for (int i = 0; i < 253; ++i) backend.KeyWhenWaiting(Key::Character('1'));
+  backend.KeyWhenWaiting(Key::PickedValue(15));
+  backend.KeyWhenWaiting(Key::PickedValue(7));
+  backend.KeyWhenWaiting(Key::PickedValue(7));
+  backend.KeyWhenWaiting(Key::Of(Code::Enter));
+  console.Cls();
+  console.InputNumbers("", 2);
+  EXPECT_EQ(Text(4, 12, 16), "11,7 ");  // 255 = 3 rows of 80 and 15
 }
 
 TEST_F(ConsoleTest, TrappedKeysRunLowestNumberFirstAtCheckPoints) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -29,9 +30,7 @@ struct ConfigE2e : ::testing::Test {
   testing_support::TempFolder folder;
   PtyTerminal terminal;
   std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
-  void ExpectRestored() {
-    EXPECT_TRUE(SameModes(terminal.Modes(), terminal.ModesBefore())) << "terminal modes differ";
-  }
+  void ExpectRestored() { EXPECT_EQ(NotHandedBack(terminal), ""); }
 };
 
 TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
@@ -66,7 +65,7 @@ TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
     const std::string err = t.Stderr();
     EXPECT_NE(err.find("VCRAFT.CFG in the folder"), std::string::npos) << err;
     EXPECT_NE(err.find("is not a regular file"), std::string::npos) << err;
-    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << c.what;
+    EXPECT_EQ(NotHandedBack(t), "") << c.what;
     if (!t.Wait(0ms)) t.Signal(SIGKILL);
   }
 }
@@ -169,7 +168,7 @@ TEST_F(ConfigE2e, ASignalEndsALongRead) {
     std::this_thread::sleep_for(100ms);
     t.Signal(signal);
     EXPECT_EQ(t.Wait(3s), 128 + signal);
-    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore()));
+    EXPECT_EQ(NotHandedBack(t), "") << strsignal(signal);
     if (!t.Wait(0ms)) t.Signal(SIGKILL);
   }
 }

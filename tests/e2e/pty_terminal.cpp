@@ -48,6 +48,18 @@ bool SameModes(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+std::string NotHandedBack(const PtyTerminal& t) {
+  std::string faults;
+  if (!SameModes(t.Modes(), t.ModesBefore())) faults += "terminal modes differ\n";
+  if (t.OnAlternateScreen()) faults += "still on the alternate screen\n";
+  if (!t.CursorVisible()) faults += "the cursor is still hidden\n";
+  for (const int mode : {1000, 1006, 2004}) {
+    if (t.ModeSet(mode)) faults += "mode " + std::to_string(mode) + " is still set\n";
+  }
+  if (!t.CursorColourGivenBack()) faults += "the cursor colour was not given back\n";
+  return faults;
+}
+
 PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
   vterm_set_utf8(vt_, 1);
@@ -115,6 +127,7 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
     ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("HOME", folder.c_str(), 1);  // nothing of the user's is read or written
     ::unsetenv("LC_ALL");
+    ::unsetenv("COLORTERM");  // the colours the tests expect, whatever terminal runs them
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (before_exec_) before_exec_();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -161,6 +174,7 @@ bool PtyTerminal::Pump(int timeout_ms) {
   if (drain_rate_ > 0 && n > 0) allowance_ -= static_cast<double>(n);
   if (n <= 0) return false;  // EIO once the program has gone
   bytes_received_ += static_cast<std::size_t>(n);
+  output_.append(buffer, static_cast<std::size_t>(n));
   if (!watch_) {
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
     return true;
@@ -176,6 +190,51 @@ bool PtyTerminal::Pump(int timeout_ms) {
 void PtyTerminal::Send(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) < 0) return;
   Pump(20);
+}
+
+void PtyTerminal::Click(int row, int column) {
+  // A terminal reports nothing with no mouse mode set (this emulator would
+  // send X10 reports all the same).
+  if (!ModeSet(1000)) return;
+  vterm_mouse_move(vt_, row - 1, column - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, 1, true, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, 1, false, VTERM_MOD_NONE);
+  Pump(20);
+}
+
+bool PtyTerminal::ModeSet(int mode) const {
+  // Every CSI ? Pm h or l in order; the last word on `mode` counts.
+  bool set = false;
+  for (std::size_t at = 0; (at = output_.find("\x1b[?", at)) != std::string::npos;) {
+    at += 3;
+    std::vector<int> modes;
+    int value = 0;
+    bool digits = false;
+    for (; at < output_.size(); ++at) {
+      const char c = output_[at];
+      if (c >= '0' && c <= '9') {
+        value = value * 10 + (c - '0');
+        digits = true;
+      } else if (c == ';' && digits) {
+        modes.push_back(value);
+        value = 0;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (!digits || at >= output_.size() || (output_[at] != 'h' && output_[at] != 'l')) continue;
+    modes.push_back(value);
+    if (std::find(modes.begin(), modes.end(), mode) != modes.end()) set = output_[at] == 'h';
+  }
+  return set;
+}
+
+bool PtyTerminal::CursorColourGivenBack() const {
+  const std::size_t set = output_.rfind("\x1b]12;");
+  if (set == std::string::npos) return true;
+  const std::size_t back = output_.rfind("\x1b]112\x07");
+  return back != std::string::npos && back > set;
 }
 
 bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {

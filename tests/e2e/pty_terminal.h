@@ -33,8 +33,8 @@ class PtyTerminal {
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
-  // Starts `program` in `folder`, with TERM=xterm-256color, a UTF-8 locale
-  // and HOME in `folder` unless `environment` says otherwise.
+  // Starts `program` in `folder`, with TERM=xterm-256color, a UTF-8 locale,
+  // no COLORTERM and HOME in `folder` unless `environment` says otherwise.
   void Start(const std::string& program, const std::string& folder,
              const std::map<std::string, std::string>& environment = {},
              const std::vector<std::string>& arguments = {});
@@ -54,6 +54,10 @@ class PtyTerminal {
   int SlaveFd() const { return slave_; }
   // One key per write, as a person types.
   void Send(const std::string& bytes);
+  // A click of the left button on a cell (1-based), reported as the terminal
+  // emulator reports it in the mouse modes the program has set: not at all
+  // where it has set none.
+  void Click(int row, int column);
   // A paste: all of it, as fast as the program takes it in; false if it stalls.
   bool Paste(const std::string& bytes, std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
   // Peak resident memory of the program, in KiB.
@@ -86,6 +90,13 @@ class PtyTerminal {
   std::string Screen() const;
   std::string Stderr();
   std::size_t BytesReceived() const { return bytes_received_; }
+  // Everything the program has sent.
+  const std::string& Output() const { return output_; }
+  // Whether the program's output leaves DEC private mode `mode` set (mouse
+  // reports 1000 and 1006, bracketed paste 2004, ...).
+  bool ModeSet(int mode) const;
+  // The cursor colour the program set, if any, was given back after it.
+  bool CursorColourGivenBack() const;
   pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
@@ -120,9 +131,15 @@ class PtyTerminal {
   bool answers_ = true;
   double allowance_ = 0;
   std::chrono::steady_clock::time_point refilled_{};
+  std::string output_;
 };
 
 // The modes that matter for a usable shell afterwards, compared as stty -g does.
 bool SameModes(const termios& a, const termios& b);
+
+// What the program has left of its own on the terminal, one line each (its
+// tty modes, the alternate screen, a hidden cursor, mouse reports, bracketed
+// paste, the cursor colour), or nothing when it handed all of it back.
+std::string NotHandedBack(const PtyTerminal& t);
 
 }  // namespace e2e

@@ -62,11 +62,7 @@ struct E2eTest : ::testing::Test {
       EXPECT_EQ(cell.background, bg) << row << "," << column;
     }
   }
-  void ExpectRestored() {
-    EXPECT_TRUE(SameModes(terminal.Modes(), terminal.ModesBefore())) << "terminal modes differ";
-    EXPECT_FALSE(terminal.OnAlternateScreen()) << "still on the alternate screen";
-    EXPECT_TRUE(terminal.CursorVisible()) << "the cursor is still hidden";
-  }
+  void ExpectRestored() { EXPECT_EQ(NotHandedBack(terminal), ""); }
 };
 
 TEST_F(E2eTest, PreviewOfAKnownScheme) {
@@ -103,32 +99,48 @@ TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
   // labels 14 on 1, as each terminal is asked for them.
   struct Case {
     const char* term;
+    const char* colorterm;  // nullptr: not set
     std::vector<std::string> arguments;
     int white, blue, bright_white, yellow, black;
     bool bold;  // the bright foregrounds as bold on eight colours
   };
   constexpr int kDirect = 1000;  // the harness's RGB colours: 1000 + 0xRRGGBB
   const Case cases[] = {
-      {"xterm-256color", {}, 248, 19, 231, 227, 16, false},
-      {"xterm-256color", {"--terminal-palette"}, 7, 4, 15, 11, 0, false},
+      {"xterm-256color", nullptr, {}, 248, 19, 231, 227, 16, false},
+      {"xterm-256color", nullptr, {"--terminal-palette"}, 7, 4, 15, 11, 0, false},
       // Direct RGB; xterm-direct2 rather than xterm-direct, whose empty
       // colour-space field the test's terminal emulator does not read.
       // Black as 0x000008: direct numbers below 8 are the terminal's ANSI colours.
-      {"xterm-direct2", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55,
+      {"xterm-direct2", nullptr, {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55,
        kDirect + 0x000008, false},
-      {"xterm", {}, 7, 4, 7, 3, 0, true},
+      {"xterm", nullptr, {}, 7, 4, 7, 3, 0, true},
+      // Announced by COLORTERM, in either form: the PC's RGB as SGR 38;2 and
+      // 48;2, black as black.
+      {"xterm-256color", "truecolor", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF,
+       kDirect + 0xFFFF55, kDirect + 0x000000, false},
+      {"xterm-256color", "24bit", {}, kDirect + 0xAAAAAA, kDirect + 0x0000AA, kDirect + 0xFFFFFF, kDirect + 0xFFFF55,
+       kDirect + 0x000000, false},
+      {"xterm-256color", "yes", {}, 248, 19, 231, 227, 16, false},
+      {"xterm-256color", "truecolor", {"--terminal-palette"}, 7, 4, 15, 11, 0, false},
+      {"xterm", "truecolor", {}, 7, 4, 7, 3, 0, true},
+      // tmux and screen pass direct colour on only where terminfo says so.
+      {"tmux-256color", "truecolor", {}, 248, 19, 231, 227, 16, false},
+      {"screen-256color", "truecolor", {}, 248, 19, 231, 227, 16, false},
   };
   std::string not_run;
   for (const Case& c : cases) {
-    const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
+    const std::string what = std::string(c.term) + (c.colorterm ? std::string(" COLORTERM=") + c.colorterm : "") +
+                             (c.arguments.empty() ? "" : " " + c.arguments[0]);
     if (!TerminfoHas(c.term)) {
       not_run += " " + what;
       continue;
     }
+    std::map<std::string, std::string> environment{{"TERM", c.term}};
+    if (c.colorterm != nullptr) environment["COLORTERM"] = c.colorterm;
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
     PtyTerminal t;
-    t.Start(kBinary, folder.Path(), {{"TERM", c.term}}, c.arguments);
+    t.Start(kBinary, folder.Path(), environment, c.arguments);
     ASSERT_TRUE(t.WaitForText("f10 Quit And Save")) << what << "\n" << t.Screen() << t.Stderr();
     t.Settle();
     EXPECT_EQ(t.At(3, 30).foreground, c.white) << what;
@@ -284,7 +296,7 @@ TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {
     t.Send(c.key);
     EXPECT_EQ(t.Wait(), 0);
     EXPECT_EQ(here.Read("VCRAFT.CFG"), c.file_after);
-    EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore()));
+    EXPECT_EQ(NotHandedBack(t), "");
   }
 }
 

@@ -38,11 +38,7 @@ bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder,
   return t.WaitForText("f10 Quit And Save");
 }
 
-void ExpectHandedBack(const PtyTerminal& t, const std::string& what) {
-  EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << what << ": terminal modes differ";
-  EXPECT_FALSE(t.OnAlternateScreen()) << what << ": still on the alternate screen";
-  EXPECT_TRUE(t.CursorVisible()) << what << ": the cursor is still hidden";
-}
+void ExpectHandedBack(const PtyTerminal& t, const std::string& what) { EXPECT_EQ(NotHandedBack(t), "") << what; }
 
 TEST(TerminalEdges, EverySignalThatEndsTheProgramFirstHandsTheTerminalBack) {
   // Then the program ends by that same signal, so that its parent sees it.
@@ -112,22 +108,32 @@ TEST(TerminalEdges, ASignalWhileTheTerminalIsBeingSetUpStillHandsItBackAndEndsBy
 }
 
 TEST(TerminalEdges, AHugeTerminalCostsNoMoreThanAnOrdinaryOne) {
+  // Each huge terminal against the peak on 80 x 25, measured first, and all
+  // under a bound. The sanitizers' shadow memory and quarantine take room of
+  // their own, and grow with each source file linked in, so the bound there
+  // is looser.
   struct Size {
     int rows, columns;
   };
-  // The sanitizers' shadow memory and quarantine take room of their own, and
-  // grow with each source file linked in, so the bound there is looser.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr long kPeakBound = 40 * 1024;
 #else
   constexpr long kPeakBound = 16 * 1024;
 #endif
-  for (const Size size : {Size{25, 32768}, Size{1000, 1000}}) {
+  long ordinary = -1;
+  for (const Size size : {Size{25, 80}, Size{25, 32768}, Size{1000, 1000}}) {
+    const std::string what = std::to_string(size.rows) + " x " + std::to_string(size.columns);
     testing_support::TempFolder folder;
     PtyTerminal t(size.rows, size.columns);
-    ASSERT_TRUE(Launch(t, folder)) << size.rows << " x " << size.columns;
+    ASSERT_TRUE(Launch(t, folder)) << what;
     EXPECT_EQ(t.Row(22).substr(0, 2), "  ");
-    EXPECT_LT(t.PeakKilobytes(), kPeakBound) << size.rows << " x " << size.columns;
+    const long peak = t.PeakKilobytes();
+    if (ordinary < 0) {
+      ordinary = peak;
+    } else {
+      EXPECT_LT(peak, ordinary + 1024) << what << " against " << ordinary << " KiB on 80 x 25";
+    }
+    EXPECT_LT(peak, kPeakBound) << what;
     t.Send("\x1bOR");
     EXPECT_EQ(t.Wait(), 0);
   }

@@ -18,11 +18,15 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
     std::string folder = ".";
     std::string values = "";
     bool palette = false;
+    bool mouse = true;
   };
   const Case cases[] = {
       {{}, Action::Run},
       {{"cv"}, Action::Run, "cv"},
       {{"--terminal-palette", "cv"}, Action::Run, "cv", "", true},
+      {{"--no-mouse"}, Action::Run, ".", "", false, false},
+      {{"cv", "--no-mouse", "--terminal-palette"}, Action::Run, "cv", "", true, false},
+      {{"--", "--no-mouse"}, Action::Run, "--no-mouse"},
       {{"--help"}, Action::Help},
       {{"cv", "--version"}, Action::Version, "cv"},
       {{"--show"}, Action::Show},
@@ -50,12 +54,13 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
     EXPECT_EQ(line.folder, c.folder) << shown;
     EXPECT_EQ(line.values, c.values) << shown;
     EXPECT_EQ(line.terminal_palette, c.palette) << shown;
+    EXPECT_EQ(line.mouse, c.mouse) << shown;
   }
 }
 
 TEST(CommandLine, TheHelpNamesTheKeysTheOptionsAndTheRanges) {
   const std::string help = UsageText();
-  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--version", "0 to 31",
+  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--no-mouse", "--version", "0 to 31",
                            "0 to 15"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

@@ -7,10 +7,16 @@
 namespace testing_support {
 
 void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, pc::Key key) {
-  timed_.push_back({check_point, 0, key, 0, {}});
+  timed_.push_back({check_point, 0, pc::Event::OfKey(key), 0, {}});
 }
 
-void HeadlessBackend::KeyWhenWaiting(pc::Key key) { when_waiting_.push_back(key); }
+void HeadlessBackend::KeyWhenWaiting(pc::Key key) { when_waiting_.push_back(pc::Event::OfKey(key)); }
+
+void HeadlessBackend::ClickWhenWaiting(int row, int column) { when_waiting_.push_back(pc::Event::ClickAt(row, column)); }
+
+void HeadlessBackend::ClickAtLocation(int location, int row, int column) {
+  timed_.push_back({0, location, pc::Event::ClickAt(row, column), 0, {}});
+}
 
 void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
   for (char c : text) {
@@ -26,7 +32,9 @@ void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) 
   timed_.push_back({check_point, 0, std::nullopt, signal, {}});
 }
 
-void HeadlessBackend::KeyAtLocation(int location, pc::Key key) { timed_.push_back({0, location, key, 0, {}}); }
+void HeadlessBackend::KeyAtLocation(int location, pc::Key key) {
+  timed_.push_back({0, location, pc::Event::OfKey(key), 0, {}});
+}
 
 void HeadlessBackend::AtLocation(int location, std::function<void()> action) {
   timed_.push_back({0, location, std::nullopt, 0, std::move(action)});
@@ -39,7 +47,7 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
   std::vector<std::function<void()>> actions;
   for (const Timed& t : timed_) {
     if (!due(t)) continue;
-    if (t.key) arrived_.push_back(*t.key);
+    if (t.event) arrived_.push_back(*t.event);
     if (t.signal != 0) signal_ = t.signal;
     if (t.action) actions.push_back(t.action);
   }
@@ -48,7 +56,7 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
 }
 
 void HeadlessBackend::Poll(std::vector<pc::Event>& out) {
-  for (const pc::Key key : arrived_) out.push_back(pc::Event::OfKey(key));
+  out.insert(out.end(), arrived_.begin(), arrived_.end());
   arrived_.clear();
   if (signal_ != 0 && !signal_told_) {
     out.push_back(pc::Event::EndBy(signal_));

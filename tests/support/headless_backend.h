@@ -26,6 +26,10 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
   // The keys arrive, one each time the program waits for one.
   void KeyWhenWaiting(pc::Key key);
   void TypeWhenWaiting(std::string_view text);  // '\r' becomes Enter
+  // A click of the left button on a cell (1-based), when the program waits
+  // or at the first check point before the given statement.
+  void ClickWhenWaiting(int row, int column);
+  void ClickAtLocation(int location, int row, int column);
   // A terminating signal arrives at the given check point.
   void SignalAtCheckPoint(std::uint64_t check_point, int signal);
   // The key arrives at the first check point before the given statement.
@@ -58,14 +62,14 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
   struct Timed {
     std::uint64_t check_point;  // 0: at `location`
     int location = 0;
-    std::optional<pc::Key> key;
+    std::optional<pc::Event> event;
     int signal = 0;
     std::function<void()> action;
   };
   FakeClock clock_;
   std::vector<Timed> timed_;
-  std::deque<pc::Key> when_waiting_;
-  std::deque<pc::Key> arrived_;
+  std::deque<pc::Event> when_waiting_;
+  std::deque<pc::Event> arrived_;
   int signal_ = 0;
   bool signal_told_ = false;
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};

@@ -21,6 +21,7 @@ inline const char* NameOf(Key::Code code) {
     case Key::Code::F1: return "F1";
     case Key::Code::F3: return "F3";
     case Key::Code::F10: return "F10";
+    case Key::Code::Value: return "Value";
   }
   return "Key::Code?";
 }
@@ -31,6 +32,10 @@ inline void PrintTo(const Key& key, std::ostream* os) {
     return;
   }
   *os << NameOf(key.code);
+  if (key.code == Key::Code::Value) {
+    *os << ' ' << int{key.ch};
+    return;
+  }
   // A character code where none belongs is worth seeing too.
   if (key.code == Key::Code::Char || key.ch != 0) *os << " 0x" << std::hex << int{key.ch} << std::dec;
 }
@@ -40,6 +45,9 @@ inline void PrintTo(const Event& event, std::ostream* os) {
     case Event::Kind::Key:
       *os << "key ";
       PrintTo(event.key, os);
+      return;
+    case Event::Kind::Click:
+      *os << "click on row " << int{event.row} << ", column " << int{event.column};
       return;
     case Event::Kind::End:
       *os << "end by signal " << int{event.signal};

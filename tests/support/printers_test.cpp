@@ -29,6 +29,8 @@ TEST(Printers, KeysAndEventsByName) {
       {Event::OfKey(Key::Character('a')), "key 'a'"},
       {Event::OfKey(Key::Character(0x82)), "key Char 0x82"},
       {Event::OfKey(Key{Key::Code::Enter, 7}), "key Enter 0x7"},  // a code where none belongs
+      {Event::OfKey(Key::PickedValue(14)), "key Value 14"},
+      {Event::ClickAt(22, 62), "click on row 22, column 62"},
       {Event::EndBy(15), "end by signal 15"},
       {Event{Event::Kind::Resize, {}, 0}, "resize"},
   };

@@ -29,12 +29,18 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::vector<pc::Key> Decode(const std::string& bytes) {
+std::vector<pc::Event> Decode(const std::string& bytes) {
   KeyDecoder decoder;
-  std::vector<pc::Key> keys;
-  decoder.Feed(bytes, keys);
-  decoder.Timeout(keys);
-  return keys;
+  std::vector<pc::Event> events;
+  decoder.Feed(bytes, events);
+  decoder.Timeout(events);
+  return events;
+}
+
+std::vector<pc::Event> KeyEvents(const std::vector<pc::Key>& keys) {
+  std::vector<pc::Event> events;
+  for (const pc::Key key : keys) events.push_back(pc::Event::OfKey(key));
+  return events;
 }
 
 struct Row {
@@ -62,7 +68,7 @@ TEST(KeyDecoder, FunctionKeysOfCommonTerminalsInEveryModifierState) {
       {"\x1b[23@", {F1}}, {"\x1b[25@", {F3}}, {"\x1b[34@", {F10}},
       {"\x1b\x1b[11~", {F1}}, {"\x1b\x1b[21~", {F10}},
   };
-  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), KeyEvents(row.keys)) << Printable(row.bytes);
 }
 
 TEST(KeyDecoder, EditingKeysAndText) {
@@ -83,7 +89,7 @@ TEST(KeyDecoder, EditingKeysAndText) {
       {"\xc3(", {pc::Key::Character('(')}},          // a lead byte without its tail
       {"\x01\x1f", {}},                          // other control codes
   };
-  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), KeyEvents(row.keys)) << Printable(row.bytes);
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
@@ -91,11 +97,11 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[A1", {pc::Key::Character('1')}},           // cursor up
       {"\x1b[15;5~2", {pc::Key::Character('2')}},       // F5
       {"\x1b[?1;2c3", {pc::Key::Character('3')}},       // a report
-      {"\x1b[200~x", {pc::Key::Character('x')}},        // paste bracket
+      {"\x1b[201~x", {pc::Key::Character('x')}},        // a paste's end with no paste
       {"\x1bOQ4", {pc::Key::Character('4')}},           // F2
       {"\x1b[" + std::string(40, '1') + "9", {}},  // a runaway is dropped
   };
-  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), KeyEvents(row.keys)) << Printable(row.bytes);
 }
 
 TEST(KeyDecoder, AnEscAndAKeyInOneBurstAreTheEscKeyThenTheKey) {
@@ -111,7 +117,7 @@ TEST(KeyDecoder, AnEscAndAKeyInOneBurstAreTheEscKeyThenTheKey) {
       {"\x1b\x1bOP", {F1}},
       {"\x1b\x1b[13~", {F3}},
   };
-  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), row.keys) << Printable(row.bytes);
+  for (const Row& row : rows) EXPECT_EQ(Decode(row.bytes), KeyEvents(row.keys)) << Printable(row.bytes);
 }
 
 TEST(KeyDecoder, UnderRxvtCsi23IsShiftF1) {
@@ -127,10 +133,10 @@ TEST(KeyDecoder, UnderRxvtCsi23IsShiftF1) {
   };
   for (const TermRow& row : rows) {
     KeyDecoder decoder(row.rxvt);
-    std::vector<pc::Key> keys;
-    decoder.Feed(row.bytes, keys);
-    decoder.Timeout(keys);
-    EXPECT_EQ(keys, row.keys) << Printable(row.bytes) << (row.rxvt ? " under rxvt" : "");
+    std::vector<pc::Event> events;
+    decoder.Feed(row.bytes, events);
+    decoder.Timeout(events);
+    EXPECT_EQ(events, KeyEvents(row.keys)) << Printable(row.bytes) << (row.rxvt ? " under rxvt" : "");
   }
 }
 
@@ -138,22 +144,165 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
   const std::string bytes = "\x1b[21;5~";
   for (std::size_t split = 1; split < bytes.size(); ++split) {
     KeyDecoder decoder;
-    std::vector<pc::Key> keys;
-    decoder.Feed(bytes.substr(0, split), keys);
-    EXPECT_TRUE(keys.empty()) << split;
+    std::vector<pc::Event> events;
+    decoder.Feed(bytes.substr(0, split), events);
+    EXPECT_TRUE(events.empty()) << split;
     EXPECT_TRUE(decoder.Pending());
-    decoder.Feed(bytes.substr(split), keys);
-    EXPECT_EQ(keys, std::vector<pc::Key>{F10}) << split;
+    decoder.Feed(bytes.substr(split), events);
+    EXPECT_EQ(events, KeyEvents({F10})) << split;
     EXPECT_FALSE(decoder.Pending());
   }
 }
 
 TEST(KeyDecoder, AnIncompleteSequenceAtTheTimeoutIsDroppedNotTyped) {
   KeyDecoder decoder;
-  std::vector<pc::Key> keys;
-  decoder.Feed("\x1b[2", keys);
-  decoder.Timeout(keys);
-  EXPECT_TRUE(keys.empty());
+  std::vector<pc::Event> events;
+  decoder.Feed("\x1b[2", events);
+  decoder.Timeout(events);
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+using Events = std::vector<pc::Event>;
+
+std::vector<pc::Event> Typed(const std::string& text) {
+  std::vector<pc::Event> events;
+  for (const char c : text) {
+    events.push_back(pc::Event::OfKey(c == '\r' ? pc::Key::Of(Code::Enter) : pc::Key::Character(static_cast<std::uint8_t>(c))));
+  }
+  return events;
+}
+
+Events operator+(Events a, const Events& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Every way of cutting `bytes` in two reads gives `events`, with no quiet
+// moment between the reads.
+void ExpectAtEverySplit(const std::string& bytes, const Events& events) {
+  EXPECT_EQ(Decode(bytes), events) << Printable(bytes);
+  for (std::size_t split = 1; split < bytes.size(); ++split) {
+    KeyDecoder decoder;
+    Events got;
+    decoder.Feed(bytes.substr(0, split), got);
+    decoder.Feed(bytes.substr(split), got);
+    decoder.Timeout(got);
+    EXPECT_EQ(got, events) << Printable(bytes) << " split after " << split;
+  }
+}
+
+TEST(KeyDecoder, LeftButtonPressesOnTheScreenAreClicks) {
+  const pc::Event at_22_23 = pc::Event::ClickAt(22, 23);
+  struct MouseRow {
+    std::string bytes;
+    Events events;
+  };
+  const MouseRow rows[] = {
+      // SGR: button ; column ; row, M pressed and m released.
+      {"\x1b[<0;23;22M", {at_22_23}},
+      {"\x1b[<0;23;22M\x1b[<0;23;22m", {at_22_23}},
+      {"\x1b[<0;23;22m", {}},
+      {"\x1b[<4;23;22M", {at_22_23}},   // with Shift
+      {"\x1b[<24;23;22M", {at_22_23}},  // with Alt and Ctrl
+      {"\x1b[<0;1;1M\x1b[<0;80;25M", {pc::Event::ClickAt(1, 1), pc::Event::ClickAt(25, 80)}},
+      {"\x1b[<1;23;22M", {}},   // middle button
+      {"\x1b[<2;23;22M", {}},   // right button
+      {"\x1b[<32;23;22M", {}},  // motion with the button held
+      {"\x1b[<64;23;22M", {}},  // wheel
+      {"\x1b[<0;81;22M", {}},   // beyond the PC's screen in a larger terminal
+      {"\x1b[<0;23;26M", {}},
+      {"\x1b[<0;0;22M", {}},
+      // X10, for a terminal that does not know SGR reports: each byte is 32
+      // more than its value.
+      {"\x1b[M 76", {at_22_23}},
+      {"\x1b[M#76", {}},  // the release
+      {"\x1b[M\"76", {}},  // the right button
+      {"\x1b[M \xa0" "6", {}},  // column 128
+  };
+  for (const MouseRow& row : rows) ExpectAtEverySplit(row.bytes, row.events);
+}
+
+TEST(KeyDecoder, MalformedAndCutOffMouseReportsAreDroppedWholeWhateverTheirLength) {
+  const std::string digits(200, '9');
+  const std::string rows[] = {
+      "\x1b[<0;23M", "\x1b[<0;23;22;1M", "\x1b[<;23;22M", "\x1b[<0;23;M", "\x1b[<0;23;22~", "\x1b[<0;23;22",
+      "\x1b[<0;" + digits + ";22M", "\x1b[<" + digits, "\x1b[<" + digits + ";" + digits + ";" + digits + "M",
+      "\x1b[<<<;;;M", "\x1b[M !",  // an X10 report cut short by what follows
+  };
+  for (const std::string& bytes : rows) {
+    // What follows the report is typed; nothing of the report is.
+    ExpectAtEverySplit(bytes + "\x1b[<0;2;3M" + "1", Events{pc::Event::ClickAt(3, 2)} + Typed("1"));
+  }
+  // Cut off for good: dropped once the terminal is quiet, and what is typed
+  // after that is typed.
+  KeyDecoder decoder;
+  Events got;
+  decoder.Feed("\x1b[<0;" + digits, got);
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Timeout(got);
+  decoder.Feed("5", got);
+  EXPECT_EQ(got, Typed("5"));
+}
+
+TEST(KeyDecoder, APasteIsTextInWhichNoSequenceIsAKey) {
+  struct PasteRow {
+    std::string pasted;
+    std::string typed;  // '\r' is Enter
+  };
+  const PasteRow rows[] = {
+      {"4,0,15,2,14,3", "4,0,15,2,14,3"},
+      {"1,2\x1b[21~3", "1,2[21~3"},  // F10's sequence is its characters, without the ESC
+      {"\x1bOP\x1b[13~\x1bOR\x1b[1;5P", "OP[13~OR[1;5P"},
+      {"\x1b[<0;23;22M", "[<0;23;22M"},  // and so is a mouse report
+      {"\x1b[200~x", "[200~x"},
+      {"\x1b\x1b", ""},
+      {"4,0\r\n15", "4,0\r15"},  // CR LF is one line end
+      {"4\n0\r1\r\r2\n\n", "4\r0\r1\r\r2\r\r"},
+      {"1\x7f\x08\t2\x01", "12"},  // Backspace, Tab and other control codes are not text
+      {"\xc3\xa9\xe2\x96\x91", "\x82\xb0"},  // as typed: é and the light shade in code page 437
+  };
+  for (const PasteRow& row : rows) {
+    ExpectAtEverySplit("\x1b[200~" + row.pasted + "\x1b[201~\x1bOR", Typed(row.typed) + KeyEvents({F3}));
+  }
+  // A quiet moment inside a paste does not end it.
+  KeyDecoder decoder;
+  Events got;
+  decoder.Feed("\x1b[200~12\x1b[2", got);
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Timeout(got);
+  decoder.Feed("1~\x1b[21~\x1b[201~\x1b[21~", got);
+  EXPECT_EQ(got, Typed("12[21~[21~") + KeyEvents({F10}));
+}
+
+TEST(KeyDecoder, APasteEndsAtTheKeyboardBuffersLimit) {
+  const std::string flood(1000, 'a');
+  const Events limit = Typed(std::string(KeyDecoder::kPasteLimit, 'a'));
+  // Past the limit the paste is dropped up to its end mark, keys and all...
+  EXPECT_EQ(Decode("\x1b[200~" + flood + "\x1b[21~\x1b[201~\x1bOR"), limit + KeyEvents({F3}));
+  // ...or, with no end mark, up to the first quiet moment.
+  KeyDecoder decoder;
+  Events got;
+  decoder.Feed("\x1b[200~" + flood + "\x1b[21~" + flood, got);
+  EXPECT_EQ(got, limit);
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Timeout(got);
+  got.clear();
+  decoder.Feed("\x1bOR7", got);
+  EXPECT_EQ(got, KeyEvents({F3}) + Typed("7"));
+}
+
+TEST(KeyDecoder, ARunawaySequenceIsDroppedUpToItsFinalByte) {
+  const std::string parameters(100, '1');
+  ExpectAtEverySplit("\x1b[" + parameters + "~2", Typed("2"));
+  ExpectAtEverySplit("\x1bO" + parameters + "P2", Typed("2"));
+  // A byte that belongs to no sequence ends it there.
+  ExpectAtEverySplit("\x1b[" + parameters + "\r2", Typed("\r2"));
 }
 
 TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
@@ -162,11 +311,10 @@ TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
   const std::string bytes = "a\x1b[?1;2c\x1bOP\x1b[?6cb\x1b[?65;1;9c\x1b[1;5R\x1b\x1b[?62;22c";
   for (std::size_t split = 0; split <= bytes.size(); ++split) {
     KeyDecoder decoder;
-    std::vector<pc::Key> keys;
-    decoder.Feed(bytes.substr(0, split), keys);
-    decoder.Feed(bytes.substr(split), keys);
-    EXPECT_EQ(keys, (std::vector<pc::Key>{pc::Key::Character('a'), F1, pc::Key::Character('b'), F3,
-                                          pc::Key::Of(Code::Escape)}))
+    std::vector<pc::Event> events;
+    decoder.Feed(bytes.substr(0, split), events);
+    decoder.Feed(bytes.substr(split), events);
+    EXPECT_EQ(events, KeyEvents({pc::Key::Character('a'), F1, pc::Key::Character('b'), F3, pc::Key::Of(Code::Escape)}))
         << split;
     EXPECT_EQ(decoder.TakeAnswers(), 4) << split;
     EXPECT_EQ(decoder.TakeAnswers(), 0);
