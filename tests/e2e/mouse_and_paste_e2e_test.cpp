@@ -161,6 +161,8 @@ TEST(Mouse, TheTerminalReportsClicksOnlyWhereItCanAndNotWithNoMouse) {
     EXPECT_EQ(t.ModeSet(1000), c.reports) << what;
     EXPECT_EQ(t.ModeSet(1006), c.reports) << what;
     EXPECT_TRUE(t.ModeSet(2004)) << what;  // bracketed paste, everywhere
+    // vt100's strings carry padding delays, which are waits, not text.
+    EXPECT_EQ(t.Output().find("$<"), std::string::npos) << what;
     // The emulator sends a click only in the modes set: F10's name saves
     // where clicks are reported, and is text to select elsewhere.
     t.Click(22, 70);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -68,6 +69,31 @@ std::string_view Capability(const char* name) {
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
 }
+
+// A control string as it is written to the terminal: without the padding
+// delays ($<5>, $<2*/>) that terminfo gives the terminals of old, which
+// tputs would have turned into a wait and which would otherwise be printed.
+std::string WithoutPadding(std::string_view control) {
+  std::string out;
+  for (std::size_t i = 0; i < control.size(); ++i) {
+    if (control.compare(i, 2, "$<") == 0) {
+      std::size_t end = i + 2;
+      while (end < control.size() && (std::isdigit(static_cast<unsigned char>(control[end])) != 0 ||
+                                      control[end] == '.' || control[end] == '*' || control[end] == '/')) {
+        ++end;
+      }
+      if (end < control.size() && control[end] == '>' && end > i + 2) {
+        i = end;
+        continue;
+      }
+    }
+    out += control[i];
+  }
+  return out;
+}
+
+// A capability's string as it is written, or nothing.
+std::string Control(const char* name) { return WithoutPadding(Capability(name)); }
 
 chtype AlternateChar(std::uint8_t code) {
   switch (code) {
@@ -251,7 +277,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     throw std::runtime_error(CannotSetUp(out_fd_, std::string("TERM=") + (name != nullptr ? name : "")));
   }
   curses_ = true;
-  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) terminal_signals::AppendRestore(Capability(restore));
+  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) terminal_signals::AppendRestore(Control(restore));
   cbreak();
   noecho();
   nonl();
@@ -292,8 +318,8 @@ void TerminalBackend::SetModes(const TerminalOptions& options) {
   const std::string_view set_cursor = Capability("Cs"), reset_cursor = Capability("Cr");
   if (!set_cursor.empty() && !reset_cursor.empty()) {
     if (const char* set = tiparm(std::string(set_cursor).c_str(), kCursorColour)) {
-      on += set;
-      off += reset_cursor;
+      on += WithoutPadding(set);
+      off += WithoutPadding(reset_cursor);
     }
   } else if (XtermLike()) {
     on += std::string("\x1b]12;") + kCursorColour + "\x07";
@@ -310,11 +336,11 @@ TerminalStrings TerminalBackend::Strings() const {
   TerminalStrings strings;
   const auto with = [](const char* name) {
     return [text = std::string(Capability(name))](int value) {
-      return text.empty() ? std::string() : std::string(tiparm(text.c_str(), value));
+      return text.empty() ? std::string() : WithoutPadding(tiparm(text.c_str(), value));
     };
   };
   const std::string cup(Capability("cup"));
-  strings.move = [cup](int row, int column) { return std::string(tiparm(cup.c_str(), row, column)); };
+  strings.move = [cup](int row, int column) { return WithoutPadding(tiparm(cup.c_str(), row, column)); };
   if (!Capability("hpa").empty()) strings.move_in_row = with("hpa");
   if (direct_sgr_) {
     strings.foreground = [](int rgb) { return DirectColourSgr(true, static_cast<std::uint32_t>(rgb)); };
@@ -324,15 +350,15 @@ TerminalStrings TerminalBackend::Strings() const {
     strings.background = with("setab");
   }
   if (!Capability("ech").empty()) strings.erase_characters = with("ech");
-  strings.clear = Capability("clear");
-  strings.clear_to_end_of_line = Capability("el");
-  strings.normal = Capability("sgr0");
-  strings.bold = Capability("bold");
-  strings.blink = Capability("blink");
-  strings.underline = Capability("smul");
-  strings.reverse = Capability("rev");
-  strings.enter_alternate = Capability("smacs");
-  strings.exit_alternate = Capability("rmacs");
+  strings.clear = Control("clear");
+  strings.clear_to_end_of_line = Control("el");
+  strings.normal = Control("sgr0");
+  strings.bold = Control("bold");
+  strings.blink = Control("blink");
+  strings.underline = Control("smul");
+  strings.reverse = Control("rev");
+  strings.enter_alternate = Control("smacs");
+  strings.exit_alternate = Control("rmacs");
   strings.background_erase = tigetflag("bce") > 0;
   strings.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return strings;
