@@ -1,6 +1,6 @@
 // The real program on a terminal that announces direct colour in COLORTERM:
-// it draws those cells itself, so every screen must be what curses draws on
-// a 256-colour terminal, cell for cell, in the PC's exact colours.
+// every screen must be what a 256-colour terminal shows, cell for cell, in
+// the PC's exact colours sent as SGR 38;2 and 48;2.
 
 #include <gtest/gtest.h>
 
@@ -69,16 +69,16 @@ std::vector<Snapshot> Session(const std::map<std::string, std::string>& environm
   return shots;
 }
 
-TEST(DirectColour, EveryScreenIsCursesOwnCellForCellInThePcsExactColours) {
+TEST(DirectColour, EveryScreenIsThe256ColourOneCellForCellInThePcsExactColours) {
   for (const char* locale : {"C.UTF-8", "C"}) {
-    const std::vector<Snapshot> curses = Session({{"LANG", locale}});
+    const std::vector<Snapshot> indexed = Session({{"LANG", locale}});
     const std::vector<Snapshot> direct = Session({{"LANG", locale}, {"COLORTERM", "truecolor"}});
-    ASSERT_EQ(curses.size(), 5u) << locale;
-    ASSERT_EQ(direct.size(), curses.size()) << locale << ": " << direct.back().what;
-    // Each of the 256 colours curses asks for stands for one exact colour.
+    ASSERT_EQ(indexed.size(), 5u) << locale;
+    ASSERT_EQ(direct.size(), indexed.size()) << locale << ": " << direct.back().what;
+    // Each of the 256 colours stands for one exact colour.
     std::map<int, int> exact;
-    for (std::size_t s = 0; s < curses.size(); ++s) {
-      const Snapshot& a = curses[s];
+    for (std::size_t s = 0; s < indexed.size(); ++s) {
+      const Snapshot& a = indexed[s];
       const Snapshot& b = direct[s];
       const std::string what = std::string(locale) + ", " + a.what;
       EXPECT_EQ(b.cursor_visible, a.cursor_visible) << what;

@@ -78,5 +78,19 @@ TEST(CellStyle, ThePcsOwnColoursOnA256ColourTerminal) {
   }
 }
 
+TEST(CellStyle, DirectColourAsSgrWithSemicolons) {
+  struct Case {
+    bool foreground;
+    std::uint32_t rgb;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {true, 0x0000AA, "\x1b[38;2;0;0;170m"},    {false, 0x0000AA, "\x1b[48;2;0;0;170m"},
+      {true, 0x000000, "\x1b[38;2;0;0;0m"},      {false, 0xAA5500, "\x1b[48;2;170;85;0m"},
+      {true, 0xFFFFFF, "\x1b[38;2;255;255;255m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirectColourSgr(c.foreground, c.rgb), c.sgr) << std::hex << c.rgb;
+}
+
 }  // namespace
 }  // namespace host
