@@ -392,7 +392,14 @@ TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {
   ASSERT_TRUE(terminal.Paste(std::string(1 << 20, 'a')));
   terminal.Settle();
   // The keyboard buffer holds a bounded number of keys; the rest is dropped.
-  EXPECT_LT(terminal.PeakKilobytes() - before, 512);
+  // The sanitizers keep freed memory in quarantine, so their bound is looser,
+  // still far below the megabyte pasted.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kGrowthBound = 900;
+#else
+  constexpr long kGrowthBound = 512;
+#endif
+  EXPECT_LT(terminal.PeakKilobytes() - before, kGrowthBound);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(10s), 0);
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
