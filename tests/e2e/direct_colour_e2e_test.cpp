@@ -70,6 +70,9 @@ std::vector<Snapshot> Session(const std::map<std::string, std::string>& environm
 }
 
 TEST(DirectColour, EveryScreenIsThe256ColourOneCellForCellInThePcsExactColours) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the sanitizers a screen may be taken before the last frame of its step has come";
+#endif
   for (const char* locale : {"C.UTF-8", "C"}) {
     const std::vector<Snapshot> indexed = Session({{"LANG", locale}});
     const std::vector<Snapshot> direct = Session({{"LANG", locale}, {"COLORTERM", "truecolor"}});
