@@ -189,12 +189,12 @@ void CappedSize(int fd, int& rows, int& columns) {
   }
 }
 
+bool TerminfoDirect() { return tigetflag("RGB") > 0 && COLORS >= 0x1000000; }
+
 // How the terminal is asked for ANSI colour n: n itself (its own palette, or
 // fewer than 256 colours), the nearest of the 256-colour cube, or the PC's RGB
 // value where terminfo says the colours are direct. The terminal's palette
 // is never redefined.
-bool TerminfoDirect() { return tigetflag("RGB") > 0 && COLORS >= 0x1000000; }
-
 std::function<int(int)> ColourNumbers(bool terminal_palette) {
   if (terminal_palette || COLORS < 256) return [](int ansi) { return ansi; };
   if (TerminfoDirect()) {
@@ -442,10 +442,11 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
     if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::NoteEnd(SIGHUP);
     return;
   }
-  // Keys may have been read already while a frame waited for the answer.
-  ReadInput(decoded_);
+  // Keys may have been read already while a frame waited for the answer;
+  // the rest go straight out, with no copy of a flood of them between.
   out.insert(out.end(), decoded_.begin(), decoded_.end());
   decoded_.clear();
+  ReadInput(out);
 }
 
 bool TerminalBackend::ReadyForFrame() {
@@ -532,8 +533,10 @@ TerminalCell TerminalBackend::Look(std::uint8_t character, std::uint8_t attribut
   if (style.invisible) character = ' ';
   if (colors_ > 0) {
     // The monochrome adapter on a colour terminal: light grey on black.
-    cell.foreground = monochrome_ ? COLOR_WHITE : colour_(style.foreground);
-    cell.background = monochrome_ ? COLOR_BLACK : colour_(style.background);
+    // Sent as RGB, the terminal's own white and black are the PC's.
+    const auto own = [this](int ansi) { return direct_sgr_ ? static_cast<int>(PcRgb(ansi)) : ansi; };
+    cell.foreground = monochrome_ ? own(COLOR_WHITE) : colour_(style.foreground);
+    cell.background = monochrome_ ? own(COLOR_BLACK) : colour_(style.background);
   }
   if (utf8_) {
     std::string glyph;

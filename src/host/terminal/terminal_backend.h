@@ -84,7 +84,7 @@ class TerminalBackend : public pc::Backend {
   pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
-  std::vector<pc::Event> decoded_;  // keys and clicks on their way out
+  std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited
   bool answers_ = true;        // the terminal answers, as far as is known
   bool awaiting_ = false;      // an answer is outstanding
   pc::Nanos asked_at_ = 0;
