@@ -81,8 +81,10 @@ void FrameWriter::GoTo(int row, int column, const std::vector<TerminalCell>& cel
     std::string in_row = strings_.move_in_row(column);
     if (!in_row.empty() && in_row.size() < move.size()) move = std::move(in_row);
   }
-  // Rewriting the cells in between is cheaper when they are few and in the pen's colours.
-  if (row == row_ && column_ >= 0 && column > column_) {
+  // Rewriting the cells in between is cheaper when they are few and in the
+  // pen's colours: the pen the terminal has, which after something else has
+  // written to it is not known.
+  if (pen_known_ && row == row_ && column_ >= 0 && column > column_) {
     std::string over;
     for (int c = column_; c < column && over.size() < move.size(); ++c) {
       const TerminalCell& passed = cells[static_cast<std::size_t>(row * columns_ + c)];

@@ -154,6 +154,30 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
   EXPECT_EQ(out, "");
 }
 
+TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
+  FrameWriter writer(Tokens(), kRows, kColumns);
+  Model terminal;
+  std::vector<TerminalCell> cells(kRows * kColumns);
+  const auto frame = [&] {
+    std::string out;
+    writer.Write(cells, out);
+    terminal.Run(out);
+  };
+  for (const std::size_t c : {1, 2, 3, 4}) {
+    cells[c].SetGlyph("a");
+    cells[c].foreground = 2;
+  }
+  frame();
+  cells[1].SetGlyph("b");  // the cursor then stands before cell 2, in cell 1's pen
+  frame();
+  // Something else sets the normal attributes (curses, as it shows the cursor).
+  terminal.Run("{N}");
+  writer.ForgetPen();
+  cells[3].SetGlyph("b");
+  frame();
+  for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i;
+}
+
 TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
   FrameWriter writer(Tokens(true, true), kRows, kColumns);
   std::vector<TerminalCell> cells(kRows * kColumns);
