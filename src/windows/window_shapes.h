@@ -42,7 +42,7 @@ enum class TitlePosition : std::int16_t {
 
 // A window to open: its rectangle, frame included, its attribute, and how it
 // is framed, shadowed and drawn.
-struct WindowSpec {
+struct WindowShape {
   std::int16_t top, left, height, width;
   std::int16_t attribute;
   FrameStyle frame;

@@ -76,7 +76,7 @@ class WindowStack {
   void OpenWindow(std::int16_t top, std::int16_t left, std::int16_t height, std::int16_t width,
                   std::int16_t attribute, std::int16_t frame, std::int16_t shadow, std::int16_t explode);
   // The same with its numbers named: what the program calls.
-  void OpenWindow(const WindowSpec& window) {
+  void OpenWindow(const WindowShape& window) {
     OpenWindow(window.top, window.left, window.height, window.width, window.attribute, Number(window.frame),
                Number(window.shadow), Number(window.growth));
   }

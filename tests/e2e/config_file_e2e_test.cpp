@@ -34,31 +34,26 @@ struct ConfigE2e : ::testing::Test {
 };
 
 TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
-  // The devices are nodes of the test's own where it may make them; they are
-  // only ever read, so elsewhere links to the machine's serve.
+  // The devices are nodes of the test's own; where none may be made (not
+  // root, or no CAP_MKNOD) those rows are skipped, never aimed at the machine's.
   struct Case {
     const char* what;
-    void (*make)(const testing_support::TempFolder& here);
+    bool (*make)(const testing_support::TempFolder& here);
   };
   const Case cases[] = {
       {"a FIFO with no writer",
-       [](const testing_support::TempFolder& f) { ASSERT_EQ(::mkfifo((f.Path() + "/VCRAFT.CFG").c_str(), 0644), 0); }},
-      {"the zero device",
-       [](const testing_support::TempFolder& f) {
-         if (!MakeDevice(f, "VCRAFT.CFG", 1, 5)) {
-           ASSERT_EQ(::symlink("/dev/zero", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
-         }
-       }},
+       [](const testing_support::TempFolder& f) { return ::mkfifo((f.Path() + "/VCRAFT.CFG").c_str(), 0644) == 0; }},
+      {"the zero device", [](const testing_support::TempFolder& f) { return MakeDevice(f, "VCRAFT.CFG", 1, 5); }},
       {"the controlling terminal",
-       [](const testing_support::TempFolder& f) {
-         if (!MakeDevice(f, "VCRAFT.CFG", 5, 0)) {
-           ASSERT_EQ(::symlink("/dev/tty", (f.Path() + "/VCRAFT.CFG").c_str()), 0);
-         }
-       }},
+       [](const testing_support::TempFolder& f) { return MakeDevice(f, "VCRAFT.CFG", 5, 0); }},
   };
+  std::string not_made;
   for (const Case& c : cases) {
     testing_support::TempFolder here;
-    c.make(here);
+    if (!c.make(here)) {
+      not_made += std::string(" ") + c.what;
+      continue;
+    }
     PtyTerminal t;
     t.Start(kBinary, here.Path());
     EXPECT_EQ(t.Wait(3s), 75) << c.what;
@@ -68,6 +63,7 @@ TEST_F(ConfigE2e, ASpecialFileIsRefusedAtOnceAndNothingWaitsOnIt) {
     EXPECT_EQ(NotHandedBack(t), "") << c.what;
     if (!t.Wait(0ms)) t.Signal(SIGKILL);
   }
+  if (!not_made.empty()) GTEST_SKIP() << "cannot be made here (device nodes need root):" << not_made;
 }
 
 // `megabytes` MB of records 1,2,3,4,5,6, then 7,1,15,1,14,1; false if it could not be written.

@@ -14,7 +14,7 @@ namespace {
 using testing_support::CellOffset;
 
 // The colour chart window.
-const WindowSpec kChart{.top = 4,
+const WindowShape kChart{.top = 4,
                         .left = 10,
                         .height = 10,
                         .width = 40,
@@ -23,8 +23,8 @@ const WindowSpec kChart{.top = 4,
                         .shadow = ShadowSide::kLeft,
                         .growth = Growth::kFromCentre};
 
-WindowSpec Chart(Growth growth) {
-  WindowSpec chart = kChart;
+WindowShape Chart(Growth growth) {
+  WindowShape chart = kChart;
   chart.growth = growth;
   return chart;
 }

@@ -103,16 +103,15 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   TempFolder folder;
   ASSERT_EQ(::mkfifo((folder.Path() + "/fifo").c_str(), 0644), 0);  // no writer: an open would block
   ASSERT_EQ(::mkdir((folder.Path() + "/folder").c_str(), 0755), 0);
-  // Only ever read: where no node of its own can be made, the machine's serves.
-  if (!MakeDevice(folder, "zero", 1, 5)) {
-    ASSERT_EQ(::symlink("/dev/zero", (folder.Path() + "/zero").c_str()), 0);
-  }
+  // A device node of the test's own; without the right to make one that row is skipped.
+  const bool device = MakeDevice(folder, "zero", 1, 5);
   ASSERT_EQ(::symlink("fifo", (folder.Path() + "/to-fifo").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", (folder.Path() + "/dangling").c_str()), 0);
   folder.Write("real", "7,1");
   ASSERT_EQ(::symlink("real", (folder.Path() + "/to-real").c_str()), 0);
   PosixFileSystem files(folder.Path());
   for (const char* name : {"fifo", "folder", "zero", "to-fifo"}) {
+    if (!device && std::string_view(name) == "zero") continue;
     std::unique_ptr<pc::InputFile> file;
     const pc::FileStatus status = files.Open(name, file);
     EXPECT_EQ(status.error, pc::FileError::NotRegular) << name;
@@ -123,6 +122,7 @@ TEST(PosixFileSystem, OnlyARegularFileIsOpenedAndNothingWaits) {
   EXPECT_EQ(dangling.error, pc::FileError::NotFound);
   EXPECT_EQ(dangling.reason, std::strerror(ENOENT));
   EXPECT_EQ(ReadAll(files, "to-real"), "7,1");
+  if (!device) GTEST_SKIP() << "the device row needs root to make a node of its own";
 }
 
 TEST(PosixFileSystem, ASaveKeepsModeOwnerAndLinksAndLeavesNothingBehind) {

@@ -286,9 +286,11 @@ struct Result {
 Result RunCommand(const std::string& program, const std::vector<std::string>& arguments, bool windows) {
   const testing_support::TempFolder scratch;
   const std::string out = scratch.Path() + "/out", err = scratch.Path() + "/err";
+  scratch.Write("in", "");  // no input: an empty file of the test's own
+  const std::string in = scratch.Path() + "/in";
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
+    const int null = ::open(in.c_str(), O_RDONLY);
     const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (null < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
