@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/launch.h"
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
 
@@ -24,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kBinary = VCRAFT_BINARY;
-constexpr const char* kStatusEnd = "f10 Quit And Save";
 
 struct ConfigE2e : ::testing::Test {
   testing_support::TempFolder folder;

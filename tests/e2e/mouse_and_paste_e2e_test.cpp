@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/launch.h"
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
 
@@ -28,13 +29,12 @@ constexpr const char* kBinary = VCRAFT_BINARY;
 constexpr const char* kConfig = "7.6,1,15,1,14,1\n";
 constexpr const char* kSaved = "7.6,1,15,1,14,1\r\n";
 constexpr const char* kPrompt = "(0-15) ";
-constexpr const char* kStatusEnd = "f10 Quit And Save";
 
-bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder,
-            const std::map<std::string, std::string>& environment = {}, const std::vector<std::string>& arguments = {}) {
-  folder.Write("VCRAFT.CFG", kConfig);
-  t.Start(kBinary, folder.Path(), environment, arguments);
-  if (!t.WaitForText(kStatusEnd)) return false;
+// Started, and the first screen whole.
+bool LaunchSettled(PtyTerminal& t, const testing_support::TempFolder& folder,
+                   const std::map<std::string, std::string>& environment = {},
+                   const std::vector<std::string>& arguments = {}) {
+  if (!Launch(t, folder, kConfig, environment, arguments)) return false;
   t.Settle();
   return true;
 }
@@ -63,7 +63,7 @@ struct Session {
 void ExpectRun(const Session& run, const std::vector<std::string>& arguments = {}) {
   testing_support::TempFolder folder;
   PtyTerminal t;
-  ASSERT_TRUE(Launch(t, folder, {}, arguments)) << run.what << "\n" << t.Screen() << t.Stderr();
+  ASSERT_TRUE(LaunchSettled(t, folder, {}, arguments)) << run.what << "\n" << t.Screen() << t.Stderr();
   for (const Step& step : run.steps) {
     if (step.row != 0) {
       t.Click(step.row, step.column);
@@ -157,7 +157,7 @@ TEST(Mouse, TheTerminalReportsClicksOnlyWhereItCanAndNotWithNoMouse) {
     const std::string what = std::string(c.term) + (c.arguments.empty() ? "" : " " + c.arguments[0]);
     testing_support::TempFolder folder;
     PtyTerminal t;
-    ASSERT_TRUE(Launch(t, folder, {{"TERM", c.term}}, c.arguments)) << what << "\n" << t.Stderr();
+    ASSERT_TRUE(LaunchSettled(t, folder, {{"TERM", c.term}}, c.arguments)) << what << "\n" << t.Stderr();
     EXPECT_EQ(t.ModeSet(1000), c.reports) << what;
     EXPECT_EQ(t.ModeSet(1006), c.reports) << what;
     EXPECT_TRUE(t.ModeSet(2004)) << what;  // bracketed paste, everywhere

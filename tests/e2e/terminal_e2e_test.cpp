@@ -15,6 +15,7 @@
 #include <vector>
 #include <thread>
 
+#include "e2e/launch.h"
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
 
@@ -30,14 +31,6 @@ constexpr const char* kPromptStart = "   Enter six color values";
 // The PC colours the tests meet, as an xterm-256color terminal is asked for
 // them: the nearest entries of its 256-colour cube and grey ramp.
 constexpr int kBlue = 19, kWhite = 248, kBrightWhite = 231, kYellow = 227, kBlack = 16;
-
-// Starts the program on `t` in `folder` with `config`; true once the preview stands.
-bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder, const std::string& config,
-            const std::map<std::string, std::string>& environment = {}) {
-  folder.Write("VCRAFT.CFG", config);
-  t.Start(kBinary, folder.Path(), environment);
-  return t.WaitForText("f10 Quit And Save");
-}
 
 struct E2eTest : ::testing::Test {
   testing_support::TempFolder folder;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/launch.h"
 #include "e2e/pty_terminal.h"
 #include "support/test_machine.h"
 
@@ -27,15 +28,14 @@ using namespace std::chrono_literals;
 constexpr const char* kBinary = VCRAFT_BINARY;
 constexpr const char* kConfig = "7,1,15,1,14,1\r\n";
 
-bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder,
-            const std::map<std::string, std::string>& environment = {}) {
-  folder.Write("VCRAFT.CFG", kConfig);
+// The signals that dump core leave none behind.
+bool LaunchWithoutCores(PtyTerminal& t, const testing_support::TempFolder& folder,
+                        const std::map<std::string, std::string>& environment = {}) {
   t.BeforeExec([] {
     rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);  // the signals that dump core leave none behind
+    ::setrlimit(RLIMIT_CORE, &none);
   });
-  t.Start(kBinary, folder.Path(), environment);
-  return t.WaitForText("f10 Quit And Save");
+  return Launch(t, folder, kConfig, environment);
 }
 
 void ExpectHandedBack(const PtyTerminal& t, const std::string& what) { EXPECT_EQ(NotHandedBack(t), "") << what; }
@@ -47,7 +47,7 @@ TEST(TerminalEdges, EverySignalThatEndsTheProgramFirstHandsTheTerminalBack) {
   for (int signal : signals) {
     testing_support::TempFolder folder;
     PtyTerminal t;
-    ASSERT_TRUE(Launch(t, folder)) << strsignal(signal);
+    ASSERT_TRUE(LaunchWithoutCores(t, folder)) << strsignal(signal);
     t.Settle();
     t.Signal(signal);
     ASSERT_TRUE(t.Wait()) << strsignal(signal);
@@ -125,7 +125,7 @@ TEST(TerminalEdges, AHugeTerminalCostsNoMoreThanAnOrdinaryOne) {
     const std::string what = std::to_string(size.rows) + " x " + std::to_string(size.columns);
     testing_support::TempFolder folder;
     PtyTerminal t(size.rows, size.columns);
-    ASSERT_TRUE(Launch(t, folder)) << what;
+    ASSERT_TRUE(LaunchWithoutCores(t, folder)) << what;
     EXPECT_EQ(t.Row(22).substr(0, 2), "  ");
     const long peak = t.PeakKilobytes();
     if (ordinary < 0) {
@@ -142,7 +142,7 @@ TEST(TerminalEdges, AHugeTerminalCostsNoMoreThanAnOrdinaryOne) {
 TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
   testing_support::TempFolder folder;
   PtyTerminal t;
-  ASSERT_TRUE(Launch(t, folder));
+  ASSERT_TRUE(LaunchWithoutCores(t, folder));
   t.Settle();
   t.Resize(20, 60);
   ASSERT_TRUE(t.WaitForText("needs at least 80 x 25")) << t.Screen();
@@ -161,7 +161,7 @@ TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
   // Signals still end it meanwhile.
   testing_support::TempFolder other;
   PtyTerminal small;
-  ASSERT_TRUE(Launch(small, other));
+  ASSERT_TRUE(LaunchWithoutCores(small, other));
   small.Resize(20, 60);
   ASSERT_TRUE(small.WaitForText("needs at least 80 x 25"));
   small.Signal(SIGTERM);
@@ -220,7 +220,7 @@ TEST(TerminalEdges, KeysAsTmuxScreenAndRxvtSendThem) {
   {
     testing_support::TempFolder folder;
     PtyTerminal t;
-    ASSERT_TRUE(Launch(t, folder));
+    ASSERT_TRUE(LaunchWithoutCores(t, folder));
     t.Send("\x1bOP");
     ASSERT_TRUE(t.WaitForText("Enter six color values")) << t.Screen();
     t.Send("9,9\x1b" "1,2,3,4,5,6\r");
@@ -232,7 +232,7 @@ TEST(TerminalEdges, KeysAsTmuxScreenAndRxvtSendThem) {
   {
     testing_support::TempFolder folder;
     PtyTerminal t;
-    ASSERT_TRUE(Launch(t, folder, {{"TERM", "rxvt-unicode"}})) << t.Screen() << t.Stderr();
+    ASSERT_TRUE(LaunchWithoutCores(t, folder, {{"TERM", "rxvt-unicode"}})) << t.Screen() << t.Stderr();
     t.Send("\x1b[23~");
     EXPECT_TRUE(t.WaitForText("Enter six color values")) << t.Screen();
   }

@@ -2,28 +2,11 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace host::windows {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  auto byte = [&out](std::uint32_t value) { out += static_cast<char>(static_cast<unsigned char>(value)); };
-  if (code < 0x80) {
-    byte(code);
-  } else if (code < 0x800) {
-    byte(0xC0 | (code >> 6));
-    byte(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    byte(0xE0 | (code >> 12));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  } else {
-    byte(0xF0 | (code >> 18));
-    byte(0x80 | ((code >> 12) & 0x3F));
-    byte(0x80 | ((code >> 6) & 0x3F));
-    byte(0x80 | (code & 0x3F));
-  }
-}
 
 void AppendUtf16(std::wstring& out, std::uint32_t code) {
   if (code < 0x10000) {
@@ -48,16 +31,19 @@ std::string ToUtf8(std::wstring_view text) {
     if (IsHigh(unit) && i + 1 < text.size()) {
       const auto next = static_cast<std::uint32_t>(static_cast<std::uint16_t>(text[i + 1]));
       if (IsLow(next)) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        text::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
         ++i;
         continue;
       }
     }
-    AppendUtf8(out, unit);
+    text::AppendUtf8(out, unit);
   }
   return out;
 }
 
+// Its own decoder, not text::DecodeUtf8: a name holding a lone surrogate,
+// which Windows allows, comes back from ToUtf8 encoded as one, and must turn
+// back into the same name.
 std::wstring ToWide(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());

@@ -1,0 +1,25 @@
+#pragma once
+// Starting the program on a test terminal, as the end-to-end tests do.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_terminal.h"
+#include "support/temp_folder.h"
+
+namespace e2e {
+
+inline constexpr const char* kStatusEnd = "f10 Quit And Save";
+
+// Writes `config` as the folder's VCRAFT.CFG and starts the program there;
+// true once the status line, the last of the preview, stands.
+inline bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder, const std::string& config,
+                   const std::map<std::string, std::string>& environment = {},
+                   const std::vector<std::string>& arguments = {}) {
+  folder.Write("VCRAFT.CFG", config);
+  t.Start(VCRAFT_BINARY, folder.Path(), environment, arguments);
+  return t.WaitForText(kStatusEnd);
+}
+
+}  // namespace e2e
