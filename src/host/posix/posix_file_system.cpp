@@ -590,6 +590,12 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
   }
 
   std::size_t written = 0;
+  // A write by a user without the right to set ids clears the set-id bits;
+  // the owner gives them back, as they may. For anyone else they stay cleared.
+  auto keep_mode = [&] {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (st.st_mode & 07777)) ::fchmod(fd, st.st_mode & 07777);
+  };
   auto put_back = [&] {
     std::size_t done = 0;
     if (backup.Get() < 0) {
@@ -605,6 +611,7 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
       }
     }
     if (Truncate(fd, old_size) != 0) return pc::OldContents::Lost;
+    keep_mode();
     return Flush(fd) == 0 ? pc::OldContents::Unchanged : pc::OldContents::Unflushed;
   };
   pc::FileStatus status;
@@ -615,7 +622,7 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
       status = Failure(err, pc::FileStep::Write);
     } else if (const int err2 = Truncate(fd, static_cast<off_t>(contents.size()))) {
       status = Failure(err2, pc::FileStep::Write);
-    } else if (const int err3 = Flush(fd)) {
+    } else if (keep_mode(); const int err3 = Flush(fd)) {
       status = Failure(err3, pc::FileStep::Flush);
     } else {
       return {};
