@@ -375,6 +375,13 @@ FileStatus WindowsFileSystem::ReplaceByRename(const Target& target, std::string_
   if (!file.Close()) return Failure(GetLastError(), FileStep::Write);
 
   if (!target.exists) {
+    // A second name, which nothing of that name can lose: a link whose file
+    // has gone, which Wine shows as nothing at all, stays as it is.
+    if (CreateHardLinkW(target.path.c_str(), temporary.c_str(), nullptr) != 0) return {};
+    const DWORD linked = GetLastError();
+    if (linked == ERROR_ALREADY_EXISTS || linked == ERROR_FILE_EXISTS) {
+      return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
+    }
     if (const DWORD error = Move(temporary, target.path)) return Failure(error, FileStep::Rename);
     leftover.keep = true;
     return {};
