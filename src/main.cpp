@@ -41,8 +41,8 @@ int PrintOut(const std::string& text) {
 }
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
-int Report(const shell::Outcome& outcome) {
-  WriteError(shell::OutcomeText(outcome));
+int Report(const shell::Outcome& outcome, const shell::Invocation& invocation) {
+  WriteError(shell::OutcomeText(outcome, invocation));
   return outcome.status;
 }
 
@@ -53,17 +53,18 @@ int Finish(const shell::Ending& ending) {
 }
 
 // --show and --set, drawn nowhere.
-int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
+int WithoutScreen(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files) {
   host::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
   // Held for the rest of the process: it ends soon after the save.
-  return Finish(shell::RunWithoutScreen(line, machine, files, [](const std::function<void()>& save) {
+  return Finish(shell::RunWithoutScreen(line, invocation, machine, files, [](const std::function<void()>& save) {
     host::HoldEndSignals();
     save();
   }));
 }
 
-int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signal) {
+int OnTerminal(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files,
+               int& signal) {
   if (const auto why = host::TerminalBackend::Unusable()) {
     Say(*why);
     return kCannotStart;
@@ -84,7 +85,7 @@ int OnTerminal(const shell::CommandLine& line, pc::FileSystem& files, int& signa
     return kCannotStart;
   }
   signal = outcome.signal;
-  return Report(outcome);
+  return Report(outcome, invocation);
 }
 
 }  // namespace
@@ -97,13 +98,18 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::PosixFileSystem> files;
   try {
     files = std::make_unique<host::PosixFileSystem>(line.folder);
+  } catch (const pc::FolderUnusable& error) {
+    WriteError(shell::FolderFailureText(line.folder, error.status));
+    return kCannotStart;
   } catch (const std::exception& error) {
     Say("cannot use the folder " + console::Printable(error.what()));
     return kCannotStart;
   }
-  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, *files);
+  const shell::Invocation invocation =
+      shell::InvocationOf(argc > 0 ? argv[0] : "", line, files->Folder(), shell::Quoting::Posix);
+  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, invocation, *files);
   int signal = 0;
-  const int status = OnTerminal(line, *files, signal);
+  const int status = OnTerminal(line, invocation, *files, signal);
   if (signal != 0) {
     // Asked to end by a signal: with the terminal back, end by that signal,
     // so that the parent (a shell loop, say) sees how it ended.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,16 @@ struct FileStatus {
   std::string link;
   std::string link_owner;
   explicit operator bool() const { return error == FileError::None; }
+};
+
+// What a host's file system throws when it cannot use the folder it is
+// given: `status` says why in the seam's words, what() gives the path and the
+// host's reason.
+class FolderUnusable : public std::runtime_error {
+ public:
+  FolderUnusable(const std::string& path, FileStatus why)
+      : std::runtime_error(path + ": " + why.reason), status(std::move(why)) {}
+  FileStatus status;
 };
 
 // A file open for reading.

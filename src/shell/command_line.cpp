@@ -10,7 +10,6 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return line;
   };
   bool options = true;
-  bool have_folder = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (options && argument == "--") {
@@ -40,11 +39,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       }
     } else if (options && argument.size() > 1 && argument[0] == '-') {
       return usage("unknown option '" + std::string(argument) + "'");
-    } else if (have_folder) {
+    } else if (line.folder_given) {
       return usage("one folder at most, but '" + std::string(argument) + "' follows '" + line.folder + "'");
     } else {
       line.folder = std::string(argument);
-      have_folder = true;
+      line.folder_given = true;
     }
   }
   return line;

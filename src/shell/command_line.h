@@ -13,6 +13,7 @@ struct CommandLine {
   bool terminal_palette = false;  // the terminal's own 16 colours, not the PC's
   bool mouse = true;              // clicks act; --no-mouse leaves the mouse to the terminal
   std::string folder = ".";       // the folder whose VCRAFT.CFG is shown and saved
+  bool folder_given = false;      // named on the command line, not the default
   std::string values;             // for Set: T,t,V,v,L,l as given
   std::string error;              // for Usage: what was wrong, one line
 };

@@ -2,6 +2,7 @@
 
 #include "console/errors.h"
 #include "console/printable.h"
+#include "shell/scheme_commands.h"
 
 namespace shell {
 
@@ -29,7 +30,22 @@ std::optional<Ending> AnswerAtOnce(const CommandLine& line, std::string_view ver
   return std::nullopt;
 }
 
-std::string OutcomeText(const Outcome& outcome) {
+Invocation InvocationOf(std::string_view program_path, const CommandLine& line, std::string_view started_in,
+                        Quoting quoting) {
+  Invocation invocation;
+  invocation.quoting = quoting;
+  invocation.folder = std::string(line.folder_given ? std::string_view(line.folder) : started_in);
+  const std::size_t slash = program_path.find_last_of(quoting == Quoting::Posix ? "/" : "/\\");
+  const std::string_view name = slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
+  // Anything else is more likely a name the caller made up than one to run.
+  const bool plain = !name.empty() && name.front() != '-' && name.front() != '.' &&
+                     name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._+-") ==
+                         std::string_view::npos;
+  if (plain) invocation.program = std::string(name);
+  return invocation;
+}
+
+std::string OutcomeText(const Outcome& outcome, const Invocation& invocation) {
   std::string text;
   if (!outcome.report.empty()) {
     // The screen's report ends with the blank after the location; a line of
@@ -40,8 +56,20 @@ std::string OutcomeText(const Outcome& outcome) {
     text += '\n';
     text += ProgramLine(outcome.sentence);
   }
+  if (outcome.unsaved) {
+    const std::string scheme = WrittenForm(*outcome.unsaved);
+    text += ProgramLine("the colours in use, " + scheme + ", were not saved; to save them: " + invocation.program +
+                        " --set " + QuotedArgument(scheme, invocation.quoting) + " " +
+                        QuotedFolder(invocation.folder, invocation.quoting));
+  }
   if (!outcome.warning.empty()) text += ProgramLine("warning: " + outcome.warning);
   return text;
+}
+
+std::string FolderFailureText(std::string_view folder, const pc::FileStatus& why) {
+  const std::string named = console::Printable(folder);
+  if (why.error == pc::FileError::NotFound) return ProgramLine("the folder " + named + " does not exist");
+  return ProgramLine("cannot use the folder " + named + ": " + console::Printable(why.reason));
 }
 
 std::string OutputFailureText(const pc::FileStatus& written) {

@@ -9,6 +9,7 @@
 #include "pc/file_system.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/quoted_argument.h"
 
 namespace shell {
 
@@ -30,9 +31,27 @@ std::optional<Ending> AnswerAtOnce(const CommandLine& line, std::string_view ver
 // A line of stderr in the program's name.
 std::string ProgramLine(std::string_view text);
 
+// How the user started the program, for a command of theirs to be said back.
+struct Invocation {
+  std::string program = "vcraft-colors";  // the name to run it by
+  std::string folder = ".";               // as given, or the folder started in
+  Quoting quoting = Quoting::Posix;
+};
+
+// `program_path` is the name the program was started by (argv[0]): its base
+// name, where it is a plain name, else vcraft-colors. The folder is the one
+// given, or `started_in` where none was.
+Invocation InvocationOf(std::string_view program_path, const CommandLine& line, std::string_view started_in,
+                        Quoting quoting);
+
 // The run-time error report and its sentence, then a save's warning; empty
-// when the outcome has nothing to say.
-std::string OutcomeText(const Outcome& outcome);
+// when the outcome has nothing to say. A failed save also says the colours
+// it did not save, and the command that saves them.
+std::string OutcomeText(const Outcome& outcome, const Invocation& invocation);
+
+// The folder could not be used: what stderr says of it, the folder named as
+// given.
+std::string FolderFailureText(std::string_view folder, const pc::FileStatus& why);
 
 // Standard output could not be written: what stderr says of it, and the
 // status, the error a full disk or another device would give.

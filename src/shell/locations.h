@@ -63,5 +63,6 @@ inline constexpr int kOpenOutput = 4110;
 inline constexpr int kWriteValues = 4120;
 inline constexpr int kEndRecord = 4130;
 inline constexpr int kCompleteFile = 4140;
+constexpr bool InSave(int location) { return location >= kOpenOutput && location <= kCompleteFile; }
 
 }  // namespace shell::location

@@ -88,19 +88,21 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     return {};
   } catch (const console::ProgramEnd& end) {
     machine_.ShowLastFrame();
-    return Outcome{end.status, {}, {}, console_.Warning(), end.signal};
+    return Outcome{end.status, {}, {}, console_.Warning(), end.signal, {}};
   } catch (const console::RuntimeError& error) {
-    console_.AbandonFiles();
-    const std::string report = console_.ShowErrorReport(error);
-    return Outcome{error.code, report, error.sentence, {}, 0};
+    return Failed(error);
   } catch (const std::bad_alloc&) {
     // A run-time error like any other; a save has put back what it changed.
-    console_.AbandonFiles();
-    const console::RuntimeError error{console::kOutOfMemory, console_.Location(),
-                                      "there was not enough memory to go on"};
-    const std::string report = console_.ShowErrorReport(error);
-    return Outcome{error.code, report, error.sentence, {}, 0};
+    return Failed({console::kOutOfMemory, console_.Location(), "there was not enough memory to go on"});
   }
+}
+
+Outcome Program::Failed(const console::RuntimeError& error) {
+  console_.AbandonFiles();
+  Outcome outcome{error.code, console_.ShowErrorReport(error), error.sentence, {}, 0, {}};
+  // The colours are lost with the program unless the user is told them.
+  if (location::InSave(error.location)) outcome.unsaved = scheme_;
+  return outcome;
 }
 
 }  // namespace shell

@@ -23,6 +23,7 @@ struct Outcome {
   std::string sentence;  // what went wrong, in plain words
   std::string warning;   // what a save that succeeded still wants said
   int signal = 0;        // the signal that ended the program, to be raised again
+  std::optional<ColorScheme> unsaved;  // the colours a failed save did not save
 };
 
 class Program {
@@ -59,6 +60,7 @@ class Program {
   enum class Pair { Title, Value, Label, Status };
   // Runs `body`, and says how the program ended in it.
   Outcome Guarded(const std::function<void()>& body);
+  Outcome Failed(const console::RuntimeError& error);
   void SelectPair(Pair pair);
   // The key a click on a cell stands for: a key's name on the status line is
   // that key, an entry of the chart its number. Only what the screen shows

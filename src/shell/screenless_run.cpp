@@ -9,8 +9,8 @@
 
 namespace shell {
 
-Ending RunWithoutScreen(const CommandLine& line, pc::Machine& machine, pc::FileSystem& files,
-                        const HoldingEnds& holding_ends) {
+Ending RunWithoutScreen(const CommandLine& line, const Invocation& invocation, pc::Machine& machine,
+                        pc::FileSystem& files, const HoldingEnds& holding_ends) {
   std::optional<ColorScheme> scheme;
   if (line.action == CommandLine::Action::Set) {
     std::string error;
@@ -21,11 +21,11 @@ Ending RunWithoutScreen(const CommandLine& line, pc::Machine& machine, pc::FileS
   Outcome outcome;
   if (scheme) {
     holding_ends([&] { outcome = program.SetScheme(*scheme); });
-    return Ending{outcome.status, OutcomeText(outcome), {}};
+    return Ending{outcome.status, OutcomeText(outcome, invocation), {}};
   }
   std::string written;
   outcome = program.ShowScheme(written);
-  if (outcome.status != 0) return Ending{outcome.status, OutcomeText(outcome), {}};
+  if (outcome.status != 0) return Ending{outcome.status, OutcomeText(outcome, invocation), {}};
   return Ending{0, {}, written + "\n"};
 }
 

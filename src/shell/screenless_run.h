@@ -15,7 +15,8 @@ namespace shell {
 // which then ends as F10 does.
 using HoldingEnds = std::function<void(const std::function<void()>& save)>;
 
-Ending RunWithoutScreen(const CommandLine& line, pc::Machine& machine, pc::FileSystem& files,
-                        const HoldingEnds& holding_ends);
+// `invocation` is how the user started the program, for a failed save's advice.
+Ending RunWithoutScreen(const CommandLine& line, const Invocation& invocation, pc::Machine& machine,
+                        pc::FileSystem& files, const HoldingEnds& holding_ends);
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -33,7 +34,7 @@ struct Result {
 // (a fresh empty one by default), with HOME there too: whatever the program
 // does, it can write nowhere but there.
 Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
-                  const std::function<void()>& in_child = {}) {
+                  const std::function<void()>& in_child = {}, const std::string& program = kBinary) {
   testing_support::TempFolder scratch;
   const std::string here = folder.empty() ? scratch.Path() : folder;
   int in[2], out[2], err[2];
@@ -50,10 +51,10 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
     ::unsetenv("TERM");
     ::setenv("HOME", here.c_str(), 1);
     if (in_child) in_child();
-    std::vector<char*> argv{const_cast<char*>(kBinary)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(kBinary, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
@@ -253,6 +254,151 @@ TEST(Command, SetWritesTheSixValuesSafely) {
   EXPECT_EQ(fresh.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   ::stat((fresh.Path() + "/VCRAFT.CFG").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The command that a failed save says saves the colours, as a user would
+// paste it into bash, with the program found on PATH by its name.
+Result RunAdvice(const std::string& advice, const std::string& folder, const std::function<void()>& as_user) {
+  const std::string binary = kBinary;
+  const std::string bin_folder = binary.substr(0, binary.rfind('/'));
+  return RunProgram({"-c", advice}, folder, [&] {
+    ::setenv("PATH", (bin_folder + ":/usr/bin:/bin").c_str(), 1);
+    if (as_user) as_user();
+  }, "/bin/bash");
+}
+
+// What follows "to save them: " on the last line of stderr.
+std::string Advice(const std::string& err) {
+  const std::string mark = "to save them: ";
+  const std::size_t at = err.rfind(mark);
+  if (at == std::string::npos || err.empty() || err.back() != '\n') return {};
+  return err.substr(at + mark.size(), err.size() - 1 - at - mark.size());
+}
+
+bool HasRawControls(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\n') || byte == 0x7f;
+  });
+}
+
+TEST(Command, AFailedSetSaysHowToSaveTheColoursAndThatCommandSavesThem) {
+  if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed: the printed command is not tried";
+  // The file is read-only to the user who runs the program: root runs it as
+  // nobody, since root may write any file.
+  const bool root = ::geteuid() == 0;
+  const std::function<void()> as_user = root ? std::function<void()>(AsNobody) : std::function<void()>();
+  struct Case {
+    std::string folder;               // made in a scratch folder, where the program runs
+    std::vector<std::string> given;   // how the command line names it
+    std::string shown;                // as the advice names it; @ for the scratch folder's path
+  };
+  const Case cases[] = {
+      {"cv", {"cv"}, "cv"},
+      {"my cv", {"my cv"}, "'my cv'"},
+      {"it's", {"it's"}, "'it'\\''s'"},
+      {"new\nline", {"new\nline"}, "'new'$'\\n''line'"},
+      {"-x", {"--", "-x"}, "./-x"},
+      {"cv\x1b]2;owned\x07", {"cv\x1b]2;owned\x07"}, "'cv'$'\\033'']2;owned'$'\\007'"},
+      {"J\xc3\xbcrgen $HOME `id`", {"J\xc3\xbcrgen $HOME `id`"}, "'J\xc3\xbcrgen $HOME `id`'"},
+      {"started in", {}, "'@/started in'"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = testing::PrintToString(c.folder);
+    testing_support::TempFolder scratch;
+    const std::string folder = scratch.Path() + "/" + c.folder;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << what;
+    const std::string file = folder + "/VCRAFT.CFG";
+    scratch.Write(c.folder + "/VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    if (root) {
+      ASSERT_EQ(::chown(scratch.Path().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    std::vector<std::string> arguments = {"--set", "4,0,15,2.5,14,3"};
+    arguments.insert(arguments.end(), c.given.begin(), c.given.end());
+    const Result failed = RunProgram(arguments, c.given.empty() ? folder : scratch.Path(), as_user);
+    EXPECT_EQ(failed.status, 70) << what << ": " << failed.err;
+    std::string shown = c.shown;
+    if (const std::size_t at = shown.find('@'); at != std::string::npos) shown.replace(at, 1, scratch.Path());
+    EXPECT_NE(failed.err.find("\nvcraft-colors: the colours in use, 4,0,15,2.5,14,3, were not saved; to save them: "
+                              "vcraft-colors --set 4,0,15,2.5,14,3 " + shown + "\n"),
+              std::string::npos)
+        << what << ": " << failed.err;
+    EXPECT_EQ(failed.err.rfind("Error 70  at pgm-ctr: 4140\n", 0), 0u) << failed.err;
+    EXPECT_FALSE(HasRawControls(failed.err)) << testing::PrintToString(failed.err);
+    EXPECT_EQ(scratch.Read(c.folder + "/VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << what;
+    // Once the file may be written, the advice saves the colours, run where
+    // the program was.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const Result again = RunAdvice(Advice(failed.err), c.given.empty() ? folder : scratch.Path(), as_user);
+    EXPECT_EQ(again.status, 0) << what << ": " << Advice(failed.err) << ": " << again.err;
+    EXPECT_EQ(scratch.Read(c.folder + "/VCRAFT.CFG"), "4,0,15,2.5,14,3\r\n") << what;
+    ::unlink(file.c_str());
+  }
+}
+
+TEST(Command, ASetThatAnotherProgramsLockKeepsOutSaysHowToSaveTheColours) {
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  // Held by this process, which is another program to the one it starts.
+  const int held = ::open((folder.Path() + "/VCRAFT.CFG").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  const Result r = RunProgram({"--set", "4,0,15,2,14,3"}, folder.Path());
+  ::close(held);
+  EXPECT_EQ(r.status, 70) << r.err;
+  EXPECT_EQ(r.err, "Error 70  at pgm-ctr: 4140\n"
+                   "vcraft-colors: VCRAFT.CFG in the folder " + folder.Path() +
+                   " was kept locked by another program, so it was not saved\n"
+                   "vcraft-colors: the colours in use, 4,0,15,2,14,3, were not saved; to save them: "
+                   "vcraft-colors --set 4,0,15,2,14,3 " + folder.Path() + "\n");
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+}
+
+TEST(Command, AFolderThatDoesNotExistIsSaidPlainlyAndNothingIsMade) {
+  testing_support::TempFolder home;
+  const std::string cv = home.Path() + "/cv";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--set", "0,15,15,0,15,0", cv}, {"--show", cv}, {cv}, {"--set", "0,15,15,0,15,0", "cv"},
+        {"--set", "0,15,15,0,15,0", cv + "/deeper"}}) {
+    const Result r = RunProgram(arguments, home.Path());
+    const std::string& named = arguments.back();
+    EXPECT_EQ(r.status, 2) << named;
+    EXPECT_EQ(r.err, "vcraft-colors: the folder " + named + " does not exist\n");
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_TRUE(home.Entries().empty()) << named;
+  }
+}
+
+TEST(Command, TheReadmeSetUpScriptWorksOnANewAccount) {
+  // The script as the README shows it, run with a HOME that holds nothing
+  // and the program found on PATH.
+  std::ifstream readme(std::string(VCRAFT_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme.good());
+  std::string line, script;
+  bool in = false;
+  while (std::getline(readme, line)) {
+    if (line == "    #!/bin/sh") in = true;
+    if (in && line.rfind("    ", 0) != 0 && !line.empty()) break;
+    if (in) script += line.empty() ? "\n" : line.substr(4) + "\n";
+  }
+  ASSERT_NE(script.find("vcraft-colors --set"), std::string::npos) << script;
+  testing_support::TempFolder home;
+  home.Write("setup", script);
+  const std::string binary = kBinary;
+  const std::string bin_folder = binary.substr(0, binary.rfind('/'));
+  const Result r = RunProgram({home.Path() + "/setup"}, home.Path(), [&] {
+    ::setenv("PATH", (bin_folder + ":/usr/bin:/bin").c_str(), 1);
+  }, "/bin/sh");
+  EXPECT_EQ(r.status, 0) << script << r.err;
+  EXPECT_EQ(home.Read("cv/VCRAFT.CFG"), "0,15,15,0,15,0\r\n") << script;
+  ::unlink((home.Path() + "/cv/VCRAFT.CFG").c_str());
+  ::unlink((home.Path() + "/setup").c_str());
 }
 
 TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {

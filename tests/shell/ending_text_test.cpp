@@ -2,12 +2,170 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include "console/errors.h"
+#include "shell/scheme_commands.h"
 #include "shell/screenless_run.h"
 #include "support/test_machine.h"
 
 namespace shell {
 namespace {
+
+using pc::Key;
+using Code = Key::Code;
+
+// The folder's files as they are, but every save is refused: another program
+// keeps the file locked.
+class SavesRefused : public pc::FileSystem {
+ public:
+  explicit SavesRefused(pc::FileSystem& files) : files_(files) {}
+  std::string Folder() const override { return files_.Folder(); }
+  std::optional<std::string> Find(std::string_view name) override { return files_.Find(name); }
+  pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override {
+    return files_.Open(name, file);
+  }
+  pc::FileStatus Replace(const std::string&, std::string_view) override {
+    return {pc::FileError::Locked, pc::FileStep::Open};
+  }
+
+ private:
+  pc::FileSystem& files_;
+};
+
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.empty() ? 0 : text.size() - 1;
+  const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+TEST(EndingText, AFailedSaveSaysTheColoursInUseAndTheCommandThatSavesThem) {
+  const Invocation posix{"vcraft-colors", "/home/ann/my cv", Quoting::Posix};
+  const Invocation windows{"vcraft-colors.exe", "C:\\Users\\ann\\my cv", Quoting::Windows};
+  struct Case {
+    const char* what;
+    const char* file;  // VCRAFT.CFG at start-up, if any
+    bool refused;      // every save is refused
+    const char* typed;  // after F1, then F10 and `after`; nullptr: --set 4,0,15,2.5,14,3
+    const char* after;
+    int status;
+    const char* scheme;  // the colours said to be unsaved; nullptr: no such line
+  };
+  const Case cases[] = {
+      {"F10 after new colours were typed", "7,1,15,1,14,1\r\n", true, "4,0,15,2,14,3\r", "", 70, "4,0,15,2,14,3"},
+      {"F10 with the colours read", "7,1,15,1,14,1\r\n", true, "", "", 70, "7,1,15,1,14,1"},
+      {"F10 during a refused entry: the colours in use", "7,1,15,1,14,1\r\n", true, "4,99,15,2,14,3", "\r", 70,
+       "7,1,15,1,14,1"},
+      {"--set", "7,1,15,1,14,1\r\n", true, nullptr, "", 70, "4,0,15,2.5,14,3"},
+      {"--set, no file before", nullptr, true, nullptr, "", 70, "4,0,15,2.5,14,3"},
+      {"F10 that saved", "7,1,15,1,14,1\r\n", false, "4,0,15,2,14,3\r", "", 0, nullptr},
+      {"--set that saved", "7,1,15,1,14,1\r\n", false, nullptr, "", 0, nullptr},
+      {"no file at start-up: nothing was typed", nullptr, true, "", "", 53, nullptr},
+      {"a colour out of range in the file", "7,1,40,1,14,1", true, "", "", 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    testing_support::TestMachine pc;
+    if (c.file) pc.folder.Write("VCRAFT.CFG", c.file);
+    SavesRefused refusing(pc.files);
+    pc::FileSystem& files = c.refused ? static_cast<pc::FileSystem&>(refusing) : pc.files;
+    Outcome outcome;
+    std::string text, windows_text;
+    if (c.typed) {
+      if (*c.typed) {
+        pc.backend.KeyWhenWaiting(Key::Of(Code::F1));
+        pc.backend.TypeWhenWaiting(c.typed);
+      }
+      pc.backend.KeyWhenWaiting(Key::Of(Code::F10));
+      if (*c.after) pc.backend.TypeWhenWaiting(c.after);
+      Program program(pc.machine, files);
+      try {
+        outcome = program.Run();
+      } catch (const testing_support::ScriptExhausted&) {
+        ADD_FAILURE() << c.what << ": the program did not end";
+        continue;
+      }
+      text = OutcomeText(outcome, posix);
+      windows_text = OutcomeText(outcome, windows);
+    } else {
+      CommandLine line;
+      line.action = CommandLine::Action::Set;
+      line.values = "4,0,15,2.5,14,3";
+      const auto save = [](const std::function<void()>& body) { body(); };
+      const Ending ending = RunWithoutScreen(line, posix, pc.machine, files, save);
+      outcome.status = ending.status;
+      text = ending.error;
+      windows_text = RunWithoutScreen(line, windows, pc.machine, files, save).error;
+    }
+    EXPECT_EQ(outcome.status, c.status) << c.what << ": " << text;
+    if (!c.scheme) {
+      EXPECT_EQ(text.find("were not saved"), std::string::npos) << c.what << ": " << text;
+      continue;
+    }
+    const std::string scheme = c.scheme;
+    // The report and its sentence come first, as they were.
+    EXPECT_EQ(text.rfind("Error 70  at pgm-ctr: 4140\nvcraft-colors: VCRAFT.CFG in the folder " + pc.files.Folder() +
+                             " was kept locked by another program, so it was not saved\n",
+                         0),
+              0u)
+        << c.what << ": " << text;
+    EXPECT_EQ(LastLine(text), "vcraft-colors: the colours in use, " + scheme +
+                                  ", were not saved; to save them: vcraft-colors --set " + scheme +
+                                  " '/home/ann/my cv'\n")
+        << c.what;
+    EXPECT_EQ(LastLine(windows_text), "vcraft-colors: the colours in use, " + scheme +
+                                          ", were not saved; to save them: vcraft-colors.exe --set \"" + scheme +
+                                          "\" \"C:\\Users\\ann\\my cv\"\n")
+        << c.what;
+    // The command's values are the very colours.
+    std::string error;
+    const auto again = ParseSchemeValues(scheme, error);
+    ASSERT_TRUE(again.has_value()) << error;
+    EXPECT_EQ(WrittenForm(*again), scheme);
+  }
+}
+
+TEST(EndingText, TheCommandNamesTheProgramAsRunAndTheFolderAsGiven) {
+  struct Case {
+    const char* program_path;
+    bool folder_given;
+    const char* folder;
+    Quoting quoting;
+    const char* program;
+    const char* shown_folder;
+  };
+  const Case cases[] = {
+      {"vcraft-colors", true, "cv", Quoting::Posix, "vcraft-colors", "cv"},
+      {"/usr/bin/vcraft-colors", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"build/vcraft-colors", true, ".", Quoting::Posix, "vcraft-colors", "."},
+      {"/opt/cv/bin/vcraft-colors-1.1", true, "/home/ann/cv", Quoting::Posix, "vcraft-colors-1.1", "/home/ann/cv"},
+      {"", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"/usr/bin/", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"-sh", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"my colours", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"bin\\vcraft-colors", false, ".", Quoting::Posix, "vcraft-colors", "/started/in"},
+      {"C:\\Tools\\vcraft-colors.exe", true, "D:\\CV", Quoting::Windows, "vcraft-colors.exe", "D:\\CV"},
+      {".\\vcraft-colors", false, ".", Quoting::Windows, "vcraft-colors", "/started/in"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    line.folder = c.folder;
+    line.folder_given = c.folder_given;
+    const Invocation invocation = InvocationOf(c.program_path, line, "/started/in", c.quoting);
+    EXPECT_EQ(invocation.program, c.program) << c.program_path;
+    EXPECT_EQ(invocation.folder, c.shown_folder) << c.program_path;
+    EXPECT_EQ(invocation.quoting, c.quoting) << c.program_path;
+  }
+}
+
+TEST(EndingText, AFolderThatIsNotThereIsSaidPlainly) {
+  EXPECT_EQ(FolderFailureText("/home/ann/cv", {pc::FileError::NotFound, pc::FileStep::Open, "No such file or directory"}),
+            "vcraft-colors: the folder /home/ann/cv does not exist\n");
+  EXPECT_EQ(FolderFailureText("cv\x1b[2J", {pc::FileError::NotFound, pc::FileStep::Open, "No such file or directory"}),
+            "vcraft-colors: the folder cv\\e[2J does not exist\n");
+  EXPECT_EQ(FolderFailureText("notes.txt", {pc::FileError::Other, pc::FileStep::Open, "Not a directory"}),
+            "vcraft-colors: cannot use the folder notes.txt: Not a directory\n");
+}
 
 TEST(EndingText, OutcomeSaysTheReportItsSentenceAndTheWarning) {
   struct Case {
@@ -18,14 +176,14 @@ TEST(EndingText, OutcomeSaysTheReportItsSentenceAndTheWarning) {
   const Case cases[] = {
       {"a clean end says nothing", Outcome{}, ""},
       {"the report loses the blanks after its location",
-       Outcome{61, "Disk full in line 40 of module SETUP  ", "no room left on the disk", {}, 0},
+       Outcome{61, "Disk full in line 40 of module SETUP  ", "no room left on the disk", {}, 0, {}},
        "Disk full in line 40 of module SETUP\nvcraft-colors: no room left on the disk\n"},
-      {"blanks inside the report stay", Outcome{57, " Device I/O error ", "the disk failed", {}, 0},
+      {"blanks inside the report stay", Outcome{57, " Device I/O error ", "the disk failed", {}, 0, {}},
        " Device I/O error\nvcraft-colors: the disk failed\n"},
-      {"a saved scheme's warning", Outcome{0, {}, {}, "the folder could not be synced", 0},
+      {"a saved scheme's warning", Outcome{0, {}, {}, "the folder could not be synced", 0, {}},
        "vcraft-colors: warning: the folder could not be synced\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(OutcomeText(c.outcome), c.text) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(OutcomeText(c.outcome, Invocation{}), c.text) << c.what;
 }
 
 TEST(EndingText, FailedOutputEndsAsAFullDiskOrAFailedDevice) {
@@ -78,7 +236,7 @@ TEST(ScreenlessRun, SavesOnlyWhileEndsAreHeldAndShowsWhatItRead) {
   line.values = "2,0,3,0,4,0";
   bool held = false;
   std::string inside_hold;
-  const Ending set = RunWithoutScreen(line, pc.machine, pc.files, [&](const std::function<void()>& save) {
+  const Ending set = RunWithoutScreen(line, Invocation{}, pc.machine, pc.files, [&](const std::function<void()>& save) {
     held = true;
     save();
     inside_hold = pc.folder.Read("VCRAFT.CFG");
@@ -89,7 +247,7 @@ TEST(ScreenlessRun, SavesOnlyWhileEndsAreHeldAndShowsWhatItRead) {
   EXPECT_NE(inside_hold, "7,1,15,1,14,1\r\n");
 
   line.action = CommandLine::Action::Show;
-  const Ending shown = RunWithoutScreen(line, pc.machine, pc.files, [](const std::function<void()>&) {
+  const Ending shown = RunWithoutScreen(line, Invocation{}, pc.machine, pc.files, [](const std::function<void()>&) {
     ADD_FAILURE() << "--show holds nothing";
   });
   EXPECT_EQ(shown.status, 0) << shown.error;
@@ -98,7 +256,7 @@ TEST(ScreenlessRun, SavesOnlyWhileEndsAreHeldAndShowsWhatItRead) {
 
   line.action = CommandLine::Action::Set;
   line.values = "not a scheme";
-  const Ending bad = RunWithoutScreen(line, pc.machine, pc.files, [](const std::function<void()>&) {
+  const Ending bad = RunWithoutScreen(line, Invocation{}, pc.machine, pc.files, [](const std::function<void()>&) {
     ADD_FAILURE() << "nothing to save";
   });
   EXPECT_EQ(bad.status, kCannotStart);

@@ -174,7 +174,7 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
   // known: the folder is read through it, but nothing is saved there.
   WalkedPath walked;
   if (const int err = WalkPath(AT_FDCWD, path, path.empty() || path.front() == '/' ? "" : cwd, true, walked)) {
-    throw std::runtime_error(path + ": " + OpenFailure(err));
+    throw pc::FolderUnusable(path, {FileErrorOf(err), pc::FileStep::Open, OpenFailure(err)});
   }
   if (!walked.foreign_link.empty()) {
     foreign_link_ = walked.foreign_link;

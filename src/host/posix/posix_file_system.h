@@ -22,7 +22,7 @@ struct WalkedPath;
 // program runs, and a path of any depth works.
 class PosixFileSystem : public pc::FileSystem {
  public:
-  // Opens `path` at once; std::runtime_error, saying why, when that fails. `shown` is how
+  // Opens `path` at once; pc::FolderUnusable, saying why, when that fails. `shown` is how
   // messages name it (by default `path`, or the current folder's path for ".").
   explicit PosixFileSystem(const std::string& path, std::string shown = {});
   ~PosixFileSystem() override;

@@ -162,11 +162,11 @@ WindowsFileSystem::WindowsFileSystem(const std::wstring& path) : root_(LongForm(
   folder_ = CreateFileW(root_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const std::string shown = ToUtf8(path);
-  if (folder_ == INVALID_HANDLE_VALUE) throw std::runtime_error(shown + ": " + ReasonOf(GetLastError()));
+  if (folder_ == INVALID_HANDLE_VALUE) throw pc::FolderUnusable(shown, Failure(GetLastError(), pc::FileStep::Open));
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(folder_, &info) == 0 || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(folder_);
-    throw std::runtime_error(shown + ": " + ReasonOf(ERROR_DIRECTORY));
+    throw pc::FolderUnusable(shown, Failure(ERROR_DIRECTORY, pc::FileStep::Open));
   }
   shown_ = path == L"." ? ToUtf8(CurrentFolder()) : shown;
 }

@@ -19,7 +19,7 @@ namespace host::windows {
 class WindowsFileSystem : public pc::FileSystem {
  public:
   // Opens the folder `path` and holds it open, so that it stays where it is
-  // while the program runs; std::runtime_error, saying why, when that fails.
+  // while the program runs; pc::FolderUnusable, saying why, when that fails.
   explicit WindowsFileSystem(const std::wstring& path);
   ~WindowsFileSystem() override;
   WindowsFileSystem(const WindowsFileSystem&) = delete;

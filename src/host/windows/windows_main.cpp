@@ -73,8 +73,8 @@ int PrintOut(std::string_view text) {
 }
 
 // The run-time error report and its sentence, or a save's warning, on stderr.
-int Report(const shell::Outcome& outcome) {
-  const std::string text = shell::OutcomeText(outcome);
+int Report(const shell::Outcome& outcome, const shell::Invocation& invocation) {
+  const std::string text = shell::OutcomeText(outcome, invocation);
   if (!text.empty()) Write(STD_ERROR_HANDLE, text);
   return outcome.status;
 }
@@ -86,16 +86,16 @@ int Finish(const shell::Ending& ending) {
 }
 
 // --show and --set, drawn nowhere.
-int WithoutScreen(const shell::CommandLine& line, pc::FileSystem& files) {
+int WithoutScreen(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files) {
   host::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
-  return Finish(shell::RunWithoutScreen(line, machine, files, [](const std::function<void()>& save) {
+  return Finish(shell::RunWithoutScreen(line, invocation, machine, files, [](const std::function<void()>& save) {
     host::windows::EndRequests held;
     save();
   }));
 }
 
-int OnConsole(const shell::CommandLine& line, pc::FileSystem& files) {
+int OnConsole(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files) {
   host::windows::RealConsole console;
   if (const auto why = host::windows::ConsoleBackend::Unusable(console)) {
     Say(*why);
@@ -114,7 +114,7 @@ int OnConsole(const shell::CommandLine& line, pc::FileSystem& files) {
     Say(console::Printable(error.what()));
     return kCannotStart;
   }
-  const int status = Report(outcome);
+  const int status = Report(outcome, invocation);
   // Asked to end: the status Windows gives a program that Ctrl-C ended, so
   // that a batch file or the shell sees how it ended.
   if (outcome.signal != 0) return static_cast<int>(host::windows::kEndedByRequest);
@@ -132,10 +132,15 @@ int wmain(int argc, wchar_t** argv) {
   std::unique_ptr<host::windows::WindowsFileSystem> files;
   try {
     files = std::make_unique<host::windows::WindowsFileSystem>(ToWide(line.folder));
+  } catch (const pc::FolderUnusable& error) {
+    Write(STD_ERROR_HANDLE, shell::FolderFailureText(line.folder, error.status));
+    return kCannotStart;
   } catch (const std::exception& error) {
     Say("cannot use the folder " + console::Printable(error.what()));
     return kCannotStart;
   }
-  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, *files);
-  return OnConsole(line, *files);
+  const shell::Invocation invocation = shell::InvocationOf(argc > 0 ? host::windows::ToUtf8(argv[0]) : std::string(),
+                                                           line, files->Folder(), shell::Quoting::Windows);
+  if (line.action != shell::CommandLine::Action::Run) return WithoutScreen(line, invocation, *files);
+  return OnConsole(line, invocation, *files);
 }

@@ -362,7 +362,7 @@ TEST(WindowsCommands, HelpVersionShowAndSetSayWhatTheUnixProgramSays) {
   // A folder that does not exist, named in the message as given.
   const Result missing = RunCommand(kWine, {"--show", "/nonexistent-folder"}, true);
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "vcraft-colors: cannot use the folder /nonexistent-folder: No such file or directory\n");
+  EXPECT_EQ(missing.err, "vcraft-colors: the folder /nonexistent-folder does not exist\n");
 }
 
 }  // namespace

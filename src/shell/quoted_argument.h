@@ -1,0 +1,28 @@
+#pragma once
+// An argument written so that the user's shell passes it on unchanged, for a
+// command the program tells the user to run.
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+enum class Quoting {
+  // sh, bash, zsh: single quotes around an argument with any character
+  // outside a few safe ones, '\'' for a quote; a control character, or a
+  // byte that is not UTF-8, as $'\ooo', so that none reaches the terminal.
+  Posix,
+  // cmd and PowerShell alike: double quotes around an argument with any
+  // character outside a few safe ones, backslashes before the closing quote
+  // doubled. A name cannot hold a quote or a control character on Windows;
+  // in the text either is shown as printable, and the command not meant to run.
+  Windows,
+};
+
+std::string QuotedArgument(std::string_view argument, Quoting quoting);
+
+// A folder as an argument that no command line takes for an option: one that
+// begins with a dash is written as ./-x (.\-x).
+std::string QuotedFolder(std::string_view folder, Quoting quoting);
+
+}  // namespace shell
