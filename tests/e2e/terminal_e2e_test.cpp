@@ -379,6 +379,30 @@ TEST_F(E2eTest, ShrinkingBelow80x25ShowsANoticeAndGrowingBackRepaints) {
   EXPECT_EQ(terminal.Wait(), 0);
 }
 
+TEST_F(E2eTest, TheEntrysCursorShowsAgainAfterTheTerminalWasTooSmall) {
+  StartWith();
+  OpenChart();
+  Type("12");
+  ASSERT_TRUE(terminal.WaitForText("(0-15) 12")) << terminal.Screen();
+  terminal.Settle();
+  for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
+    terminal.Resize(rows, columns);
+    ASSERT_TRUE(terminal.WaitForText("needs at least 80 x 25")) << terminal.Screen();
+    terminal.Settle();
+    terminal.Resize(25, 80);
+    ASSERT_TRUE(terminal.WaitForText("(0-15) 12")) << terminal.Screen();
+    terminal.Settle();
+    EXPECT_TRUE(terminal.CursorVisible()) << rows << " x " << columns;
+    EXPECT_EQ(terminal.CursorRow(), 22);
+    EXPECT_EQ(terminal.CursorColumn(), 57);
+  }
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save")) << terminal.Screen();
+  terminal.Send("\x1bOR");
+  EXPECT_EQ(terminal.Wait(), 0);
+  ExpectRestored();
+}
+
 TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {
   StartWith();
   const long before = terminal.PeakKilobytes();

@@ -578,6 +578,8 @@ bool TerminalBackend::Redraw(bool everything) {
       mvaddstr(1, 0, "Make the terminal larger to go on.");
     }
     curs_set(0);
+    // The frame after the notice shows the cursor again where it is shown.
+    drawn_cursor_visible_ = false;
     refresh();
     return true;
   }
