@@ -50,6 +50,12 @@ class PtyTerminal {
   void DrainAt(int bytes_per_second) { drain_rate_ = bytes_per_second; }
   // A terminal that answers no request: what the program asks is dropped.
   void NeverAnswer() { answers_ = false; }
+  // Sends `bytes` just before the terminal takes in the program's turning
+  // mouse reports off, while they are on: a button released at that moment.
+  void SendBeforeMouseOff(std::string bytes) { before_mouse_off_ = std::move(bytes); }
+  // What is left unread in the program's side of the terminal, which a shell
+  // would read next; taken.
+  std::string TakeUnread();
   // The program's side of the terminal, kept open after it ends.
   int SlaveFd() const { return slave_; }
   // One key per write, as a person types.
@@ -104,6 +110,7 @@ class PtyTerminal {
 
  private:
   bool Pump(int timeout_ms);
+  void Feed(const char* bytes, std::size_t length);
   // How many bytes the slow line lets through now; waits up to `timeout_ms`
   // for the first.
   std::size_t Allowance(int timeout_ms);
@@ -129,6 +136,7 @@ class PtyTerminal {
   std::size_t bytes_received_ = 0;
   int drain_rate_ = 0;
   bool answers_ = true;
+  std::string before_mouse_off_;
   double allowance_ = 0;
   std::chrono::steady_clock::time_point refilled_{};
   std::string output_;
