@@ -58,6 +58,7 @@ std::string NotHandedBack(const PtyTerminal& t) {
     if (t.ModeSet(mode)) faults += "mode " + std::to_string(mode) + " is still set\n";
   }
   if (!t.CursorColourGivenBack()) faults += "the cursor colour was not given back\n";
+  if (!t.CursorShapeGivenBack()) faults += "the cursor shape was not given back\n";
   return faults;
 }
 
@@ -71,6 +72,8 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
     auto* props = static_cast<Props*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) props->alternate_screen = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) props->cursor_visible = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    if (prop == VTERM_PROP_CURSORBLINK) props->cursor_blink = value->boolean != 0;
     return 1;
   };
   vterm_screen_set_callbacks(screen_, &callbacks, &props_);
@@ -265,6 +268,17 @@ bool PtyTerminal::CursorColourGivenBack() const {
   if (set == std::string::npos) return true;
   const std::size_t back = output_.rfind("\x1b]112\x07");
   return back != std::string::npos && back > set;
+}
+
+bool PtyTerminal::CursorShapeGivenBack() const {
+  // The last CSI Ps SP q: none, or 0.
+  for (std::size_t at = output_.size(); at > 0 && (at = output_.rfind(" q", at - 1)) != std::string::npos;) {
+    std::size_t start = at;
+    while (start > 0 && output_[start - 1] >= '0' && output_[start - 1] <= '9') --start;
+    if (start < 2 || output_.compare(start - 2, 2, "\x1b[") != 0) continue;
+    return output_.substr(start, at - start) == "0";
+  }
+  return true;
 }
 
 bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {

@@ -87,6 +87,8 @@ class PtyTerminal {
   // What the terminal shows now: the alternate screen, a visible cursor.
   bool OnAlternateScreen() const { return props_.alternate_screen; }
   bool CursorVisible() const { return props_.cursor_visible; }
+  // The cursor is a blinking underline, as the program may ask (DECSCUSR 3).
+  bool CursorBlinkingUnderline() const { return props_.cursor_underline && props_.cursor_blink; }
   // Where the cursor stands, 1-based.
   int CursorRow() const;
   int CursorColumn() const;
@@ -103,6 +105,9 @@ class PtyTerminal {
   bool ModeSet(int mode) const;
   // The cursor colour the program set, if any, was given back after it.
   bool CursorColourGivenBack() const;
+  // The cursor shape the program set, if any, was given back to the user's
+  // own (DECSCUSR 0) after it.
+  bool CursorShapeGivenBack() const;
   pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
@@ -125,6 +130,8 @@ class PtyTerminal {
   struct Props {
     bool alternate_screen = false;
     bool cursor_visible = true;
+    bool cursor_underline = false;
+    bool cursor_blink = false;
   } props_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

@@ -232,6 +232,41 @@ TEST_F(E2eTest, TheCursorShowsOnlyInTheEntryWhereTheNextCharacterGoes) {
   EXPECT_FALSE(terminal.CursorVisible()) << "a cursor over the preview after the entry";
 }
 
+TEST(Cursor, InTheEntryTheCursorIsThePcsBlinkingUnderlineInBrightWhiteWhereTheTerminalTakesIt) {
+  // xterm draws a block cursor of the colour of the text under it black on
+  // black: the entry's cursor was invisible there. An underline shows.
+  struct Case {
+    const char* term;
+    bool shaped;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true},
+      {"xterm", true},
+      {"tmux-256color", true},  // passed on to the outer terminal
+      {"linux", false},         // a hardware underline, and CSI 3 SP q would print its q
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, folder, "7,1,15,1,14,1\r\n", {{"TERM", c.term}})) << c.term << t.Stderr();
+    t.Send("\x1bOP");
+    ASSERT_TRUE(t.WaitForText("(0-15) ")) << c.term << "\n" << t.Screen();
+    t.Settle();
+    EXPECT_TRUE(t.CursorVisible()) << c.term;
+    EXPECT_EQ(t.CursorBlinkingUnderline(), c.shaped) << c.term;
+    if (c.shaped) {
+      EXPECT_NE(t.Output().find("\x1b]12;rgb:ff/ff/ff"), std::string::npos) << c.term;
+    } else {
+      EXPECT_EQ(t.Output().find(" q"), std::string::npos) << c.term;
+    }
+    t.Send("\r");
+    ASSERT_TRUE(t.WaitForText(kStatus)) << c.term << "\n" << t.Screen();
+    t.Send("\x1bOR");
+    EXPECT_EQ(t.Wait(), 0) << c.term;
+    EXPECT_EQ(NotHandedBack(t), "") << c.term;
+  }
+}
+
 TEST_F(E2eTest, TheChartGrowsOutOfItsCentreAtThePcsPace) {
   // Pressed soon after the preview stands, when the display's clock has been
   // idle for a moment. Each growth step's top-left corner, as the terminal

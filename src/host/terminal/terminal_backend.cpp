@@ -324,6 +324,24 @@ void TerminalBackend::SetModes(const TerminalOptions& options) {
     on += std::string("\x1b]12;") + kCursorColour + "\x07";
     off += "\x1b]112\x07";
   }
+  // And the PC's shape, a blinking underline (DECSCUSR 3), where the
+  // terminal takes it: xterm draws a block cursor of the text's own colour
+  // black on black, and so hid it in the entry. 0 gives back the user's own.
+  const std::string shape(Capability("Ss"));
+  if (!shape.empty()) {
+    // tiparm's result lasts until its next call.
+    const char* set = tiparm(shape.c_str(), 3);
+    const std::string underline = set != nullptr ? WithoutPadding(set) : std::string();
+    const char* reset = tiparm(shape.c_str(), 0);
+    if (!underline.empty() && reset != nullptr) {
+      cursor_shape_ = underline;
+      off += WithoutPadding(reset);
+    }
+  } else if (XtermLike()) {
+    cursor_shape_ = "\x1b[3 q";
+    off += "\x1b[0 q";
+  }
+  on += cursor_shape_;
   // Undone on every way out before they are made: the restore, and around a
   // stop by Ctrl-Z.
   terminal_signals::AppendRestore(off);
@@ -617,6 +635,8 @@ bool TerminalBackend::Redraw(bool everything) {
     drawn_cursor_visible_ = cursor_visible_;
   }
   frame_.clear();
+  // Curses shows the cursor with xterm's cnorm, which stops its blinking.
+  if (sent && cursor_visible_) frame_ += cursor_shape_;
   sent = writer_->Write(cells_, frame_) || sent;
   // A hidden cursor may stand anywhere.
   if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);

@@ -102,6 +102,7 @@ class TerminalBackend : public pc::Backend {
   std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
   std::string frame_;                                     // the bytes of one frame
   std::string modes_off_;                                 // undoes the modes SetModes made
+  std::string cursor_shape_;                              // the PC's blinking underline, where it is taken
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
