@@ -180,6 +180,55 @@ TEST(Mouse, TheTerminalReportsClicksOnlyWhereItCanAndNotWithNoMouse) {
   }
 }
 
+TEST(Mouse, AButtonReleasedAsTheProgramEndsIsReportedToItNotToTheShell) {
+  // The release of the click that ended the program, or of any click,
+  // reported just before the terminal took in the end of mouse reports.
+  for (const bool by_click : {true, false}) {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    t.SendBeforeMouseOff("\x1b[<0;70;22m");
+    ASSERT_TRUE(LaunchSettled(t, folder)) << t.Screen() << t.Stderr();
+    if (by_click) {
+      t.Click(22, 70);
+    } else {
+      t.Send("\x1bOR");
+    }
+    EXPECT_EQ(t.Wait(), 0) << by_click;
+    EXPECT_EQ(t.TakeUnread(), "") << by_click;
+    EXPECT_EQ(NotHandedBack(t), "") << by_click;
+  }
+}
+
+TEST(Paste, APasteWithNoEndMarkEndsAtTheFirstQuietMoment) {
+  // The start mark typed, or the terminal cut off mid-paste: F1, F3, Enter
+  // and clicks work once the terminal has been quiet, and the terminal's
+  // answers to the frames drawn meanwhile are never typed.
+  testing_support::TempFolder folder;
+  PtyTerminal t;
+  ASSERT_TRUE(LaunchSettled(t, folder)) << t.Screen() << t.Stderr();
+  t.Send("\x1b[200~");
+  t.Settle(100ms);
+  t.Send("\x1bOP");
+  ASSERT_TRUE(t.WaitForText(kPrompt)) << t.Screen();
+  t.Send("\x1b[200~1");
+  ASSERT_TRUE(t.WaitForText(std::string(kPrompt) + "1")) << t.Screen();
+  t.Settle(300ms);
+  t.Send("2");
+  ASSERT_TRUE(t.WaitForText(std::string(kPrompt) + "12")) << t.Screen();
+  t.Settle(300ms);
+  EXPECT_NE(t.Row(22).find(std::string(kPrompt) + "12  "), std::string::npos) << t.Row(22);
+  t.Send("\x1b[200~");
+  t.Settle(100ms);
+  t.Send("\r");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Row(4).find("Colors") == std::string::npos; })) << t.Screen();
+  t.Send("\x1b[200~");
+  t.Settle(100ms);
+  t.Click(22, 50);  // F3's name
+  EXPECT_EQ(t.Wait(), 0) << t.Screen();
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig);
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 TEST(Paste, APasteIsTypedTextInWhichNoSequenceIsAKey) {
   const std::string begin = "\x1b[200~", end = "\x1b[201~";
   const Session runs[] = {
@@ -213,6 +262,8 @@ TEST(Stop, CtrlZHandsTheTerminalBackAndTakesItAgainOnResuming) {
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", kConfig);
     PtyTerminal t;
+    // A button released as the program stops is not for the shell.
+    t.SendBeforeMouseOff("\x1b[<0;70;22m");
     t.BeforeExec([] {
       sigset_t usr1;
       sigemptyset(&usr1);
@@ -255,6 +306,7 @@ TEST(Stop, CtrlZHandsTheTerminalBackAndTakesItAgainOnResuming) {
     ASSERT_TRUE(t.ModeSet(1000)) << colorterm;
     t.Send("\x1a");  // Ctrl-Z: the terminal stops the foreground group
     ASSERT_TRUE(t.WaitUntil([&] { return NotHandedBack(t).empty(); })) << colorterm << ": " << NotHandedBack(t);
+    EXPECT_EQ(t.TakeUnread(), "") << colorterm;
     ::kill(t.Pid(), SIGUSR1);
     ASSERT_TRUE(t.WaitUntil([&] {
       return t.OnAlternateScreen() && t.ModeSet(1000) && t.ModeSet(2004) &&
@@ -268,6 +320,7 @@ TEST(Stop, CtrlZHandsTheTerminalBackAndTakesItAgainOnResuming) {
     t.Click(22, 70);
     EXPECT_EQ(t.Wait(), 0) << colorterm << "\n" << t.Screen();
     EXPECT_EQ(folder.Read("VCRAFT.CFG"), kSaved) << colorterm;
+    EXPECT_EQ(t.TakeUnread(), "") << colorterm;
     EXPECT_EQ(NotHandedBack(t), "") << colorterm;
   }
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace e2e {
@@ -57,6 +58,7 @@ std::string NotHandedBack(const PtyTerminal& t) {
     if (t.ModeSet(mode)) faults += "mode " + std::to_string(mode) + " is still set\n";
   }
   if (!t.CursorColourGivenBack()) faults += "the cursor colour was not given back\n";
+  if (!t.CursorShapeGivenBack()) faults += "the cursor shape was not given back\n";
   return faults;
 }
 
@@ -70,6 +72,8 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
     auto* props = static_cast<Props*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) props->alternate_screen = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) props->cursor_visible = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    if (prop == VTERM_PROP_CURSORBLINK) props->cursor_blink = value->boolean != 0;
     return 1;
   };
   vterm_screen_set_callbacks(screen_, &callbacks, &props_);
@@ -174,17 +178,46 @@ bool PtyTerminal::Pump(int timeout_ms) {
   if (drain_rate_ > 0 && n > 0) allowance_ -= static_cast<double>(n);
   if (n <= 0) return false;  // EIO once the program has gone
   bytes_received_ += static_cast<std::size_t>(n);
-  output_.append(buffer, static_cast<std::size_t>(n));
-  if (!watch_) {
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  const std::size_t mouse_off = before_mouse_off_.empty() ? std::string_view::npos : chunk.find("\x1b[?1000l");
+  const bool mouse_on = mouse_off != std::string_view::npos && ModeSet(1000);
+  output_.append(chunk);
+  if (!mouse_on) {
+    Feed(buffer, chunk.size());
     return true;
   }
-  constexpr ssize_t kPiece = 16;
-  for (ssize_t at = 0; at < n; at += kPiece) {
-    vterm_input_write(vt_, buffer + at, static_cast<size_t>(std::min(kPiece, n - at)));
+  Feed(buffer, mouse_off);
+  WriteBack(before_mouse_off_.data(), before_mouse_off_.size(), &master_);
+  Feed(buffer + mouse_off, chunk.size() - mouse_off);
+  return true;
+}
+
+void PtyTerminal::Feed(const char* bytes, std::size_t length) {
+  if (!watch_) {
+    vterm_input_write(vt_, bytes, length);
+    return;
+  }
+  constexpr std::size_t kPiece = 16;
+  for (std::size_t at = 0; at < length; at += kPiece) {
+    vterm_input_write(vt_, bytes + at, std::min(kPiece, length - at));
     watch_();
   }
-  return true;
+}
+
+std::string PtyTerminal::TakeUnread() {
+  // Read as the program reads, whole lines or not, then the modes as they were.
+  termios modes{};
+  if (::tcgetattr(slave_, &modes) != 0) return "";
+  termios raw = modes;
+  raw.c_lflag &= static_cast<tcflag_t>(~ICANON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  std::string unread;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) unread.append(buffer, static_cast<std::size_t>(n));
+  ::tcsetattr(slave_, TCSANOW, &modes);
+  return unread;
 }
 
 void PtyTerminal::Send(const std::string& bytes) {
@@ -235,6 +268,17 @@ bool PtyTerminal::CursorColourGivenBack() const {
   if (set == std::string::npos) return true;
   const std::size_t back = output_.rfind("\x1b]112\x07");
   return back != std::string::npos && back > set;
+}
+
+bool PtyTerminal::CursorShapeGivenBack() const {
+  // The last CSI Ps SP q: none, or 0.
+  for (std::size_t at = output_.size(); at > 0 && (at = output_.rfind(" q", at - 1)) != std::string::npos;) {
+    std::size_t start = at;
+    while (start > 0 && output_[start - 1] >= '0' && output_[start - 1] <= '9') --start;
+    if (start < 2 || output_.compare(start - 2, 2, "\x1b[") != 0) continue;
+    return output_.substr(start, at - start) == "0";
+  }
+  return true;
 }
 
 bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {

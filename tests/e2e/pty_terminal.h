@@ -50,6 +50,12 @@ class PtyTerminal {
   void DrainAt(int bytes_per_second) { drain_rate_ = bytes_per_second; }
   // A terminal that answers no request: what the program asks is dropped.
   void NeverAnswer() { answers_ = false; }
+  // Sends `bytes` just before the terminal takes in the program's turning
+  // mouse reports off, while they are on: a button released at that moment.
+  void SendBeforeMouseOff(std::string bytes) { before_mouse_off_ = std::move(bytes); }
+  // What is left unread in the program's side of the terminal, which a shell
+  // would read next; taken.
+  std::string TakeUnread();
   // The program's side of the terminal, kept open after it ends.
   int SlaveFd() const { return slave_; }
   // One key per write, as a person types.
@@ -81,6 +87,8 @@ class PtyTerminal {
   // What the terminal shows now: the alternate screen, a visible cursor.
   bool OnAlternateScreen() const { return props_.alternate_screen; }
   bool CursorVisible() const { return props_.cursor_visible; }
+  // The cursor is a blinking underline, as the program may ask (DECSCUSR 3).
+  bool CursorBlinkingUnderline() const { return props_.cursor_underline && props_.cursor_blink; }
   // Where the cursor stands, 1-based.
   int CursorRow() const;
   int CursorColumn() const;
@@ -97,6 +105,9 @@ class PtyTerminal {
   bool ModeSet(int mode) const;
   // The cursor colour the program set, if any, was given back after it.
   bool CursorColourGivenBack() const;
+  // The cursor shape the program set, if any, was given back to the user's
+  // own (DECSCUSR 0) after it.
+  bool CursorShapeGivenBack() const;
   pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
@@ -104,6 +115,7 @@ class PtyTerminal {
 
  private:
   bool Pump(int timeout_ms);
+  void Feed(const char* bytes, std::size_t length);
   // How many bytes the slow line lets through now; waits up to `timeout_ms`
   // for the first.
   std::size_t Allowance(int timeout_ms);
@@ -118,6 +130,8 @@ class PtyTerminal {
   struct Props {
     bool alternate_screen = false;
     bool cursor_visible = true;
+    bool cursor_underline = false;
+    bool cursor_blink = false;
   } props_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -129,6 +143,7 @@ class PtyTerminal {
   std::size_t bytes_received_ = 0;
   int drain_rate_ = 0;
   bool answers_ = true;
+  std::string before_mouse_off_;
   double allowance_ = 0;
   std::chrono::steady_clock::time_point refilled_{};
   std::string output_;

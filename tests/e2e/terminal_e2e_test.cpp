@@ -232,6 +232,41 @@ TEST_F(E2eTest, TheCursorShowsOnlyInTheEntryWhereTheNextCharacterGoes) {
   EXPECT_FALSE(terminal.CursorVisible()) << "a cursor over the preview after the entry";
 }
 
+TEST(Cursor, InTheEntryTheCursorIsThePcsBlinkingUnderlineInBrightWhiteWhereTheTerminalTakesIt) {
+  // xterm draws a block cursor of the colour of the text under it black on
+  // black: the entry's cursor was invisible there. An underline shows.
+  struct Case {
+    const char* term;
+    bool shaped;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true},
+      {"xterm", true},
+      {"tmux-256color", true},  // passed on to the outer terminal
+      {"linux", false},         // a hardware underline, and CSI 3 SP q would print its q
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    ASSERT_TRUE(Launch(t, folder, "7,1,15,1,14,1\r\n", {{"TERM", c.term}})) << c.term << t.Stderr();
+    t.Send("\x1bOP");
+    ASSERT_TRUE(t.WaitForText("(0-15) ")) << c.term << "\n" << t.Screen();
+    t.Settle();
+    EXPECT_TRUE(t.CursorVisible()) << c.term;
+    EXPECT_EQ(t.CursorBlinkingUnderline(), c.shaped) << c.term;
+    if (c.shaped) {
+      EXPECT_NE(t.Output().find("\x1b]12;rgb:ff/ff/ff"), std::string::npos) << c.term;
+    } else {
+      EXPECT_EQ(t.Output().find(" q"), std::string::npos) << c.term;
+    }
+    t.Send("\r");
+    ASSERT_TRUE(t.WaitForText(kStatus)) << c.term << "\n" << t.Screen();
+    t.Send("\x1bOR");
+    EXPECT_EQ(t.Wait(), 0) << c.term;
+    EXPECT_EQ(NotHandedBack(t), "") << c.term;
+  }
+}
+
 TEST_F(E2eTest, TheChartGrowsOutOfItsCentreAtThePcsPace) {
   // Pressed soon after the preview stands, when the display's clock has been
   // idle for a moment. Each growth step's top-left corner, as the terminal
@@ -377,6 +412,30 @@ TEST_F(E2eTest, ShrinkingBelow80x25ShowsANoticeAndGrowingBackRepaints) {
   ExpectColours(6, 24, 43, kBrightWhite, kBlue);
   terminal.Send("\x1bOR");
   EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST_F(E2eTest, TheEntrysCursorShowsAgainAfterTheTerminalWasTooSmall) {
+  StartWith();
+  OpenChart();
+  Type("12");
+  ASSERT_TRUE(terminal.WaitForText("(0-15) 12")) << terminal.Screen();
+  terminal.Settle();
+  for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
+    terminal.Resize(rows, columns);
+    ASSERT_TRUE(terminal.WaitForText("needs at least 80 x 25")) << terminal.Screen();
+    terminal.Settle();
+    terminal.Resize(25, 80);
+    ASSERT_TRUE(terminal.WaitForText("(0-15) 12")) << terminal.Screen();
+    terminal.Settle();
+    EXPECT_TRUE(terminal.CursorVisible()) << rows << " x " << columns;
+    EXPECT_EQ(terminal.CursorRow(), 22);
+    EXPECT_EQ(terminal.CursorColumn(), 57);
+  }
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitForText("f10 Quit And Save")) << terminal.Screen();
+  terminal.Send("\x1bOR");
+  EXPECT_EQ(terminal.Wait(), 0);
+  ExpectRestored();
 }
 
 TEST_F(E2eTest, AMegabyteOfPastedTextNeitherGrowsTheProgramNorDeafensIt) {

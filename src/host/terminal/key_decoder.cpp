@@ -87,6 +87,8 @@ KeyDecoder::Decoded KeyDecoder::DecodeSs3(std::string_view s, std::size_t start)
     return {s.size(), {}, Mode::Discard};
   }
   if (i >= kLongestSequence) return {i + 1, {}, {}};  // too long to be any key, however it came
+  // A control byte (the ESC of the terminal's answer) belongs to what follows.
+  if (static_cast<unsigned char>(s[i]) < 0x20) return {i, {}, {}};
   if (s[i] == 'M') return {i + 1, KeyEvent(Code::Enter), {}};  // keypad Enter
   const std::optional<pc::Key> key = CommonFinal(s[i]);
   return {i + 1, key ? std::optional(pc::Event::OfKey(*key)) : std::nullopt, {}};
@@ -131,6 +133,7 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     // Linux console: ESC [ [ A .. E are F1 .. F5.
     if (start + 1 >= s.size()) return {};
     const char which = s[start + 1];
+    if (static_cast<unsigned char>(which) < 0x20) return {start + 1, {}, {}};
     return {start + 2,
             which == 'A'   ? std::optional(KeyEvent(Code::F1))
             : which == 'C' ? std::optional(KeyEvent(Code::F3))
@@ -144,10 +147,14 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     if (c >= 0x40 && c <= 0x7E) break;
     if (c < 0x20 || c > 0x3F) return {i, {}, {}};  // not part of any sequence: drop what came before
   }
+  // No key sends a CSI ? sequence: ending in c, it is the terminal's answer,
+  // however long (xterm's VT420 answer is longer than any key).
+  const bool answer = i > start && s[start] == '?';
   if (i >= s.size()) {
     if (s.size() < kLongestSequence) return {};
-    return {s.size(), {}, Mode::Discard};
+    return {s.size(), {}, Mode::Discard, answer};
   }
+  if (answer && s[i] == 'c') return {i + 1, {}, {}, true};
   if (i >= kLongestSequence) return {i + 1, {}, {}};  // too long to be any key, however it came
   const char final = s[i];
   const std::string_view parameters = s.substr(start, i - start);
@@ -162,8 +169,6 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
     has_first = true;
     if (first > 100000) return whole;
   }
-  // No key sends a CSI ? sequence: ending in c, it is the terminal's answer.
-  if (final == 'c' && s[start] == '?') return {whole.used, {}, {}, true};
   std::optional<pc::Key> key;
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (has_first) key = FunctionKey(first, final);
@@ -201,6 +206,11 @@ KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view s) {
   if (s[0] == kEsc) {
     if (s.size() < kPasteEnd.size() && kPasteEnd.substr(0, s.size()) == s) return {};  // wait for the rest
     if (s.substr(0, kPasteEnd.size()) == kPasteEnd) return {kPasteEnd.size(), {}, Mode::Keys};
+    // The terminal's answer may come while a paste is open: it is no text.
+    if (s.size() > 2 && s[1] == '[' && s[2] == '?') {
+      const Decoded csi = DecodeCsi(s, 2);
+      if (csi.used == 0 || csi.answer) return csi;
+    }
     return {1, {}, {}};  // an escape sequence inside a paste is text, and ESC is no text
   }
   if (mode_ == Mode::PasteRest) return {1, {}, {}};
@@ -215,6 +225,7 @@ KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view s) {
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
+  if (!bytes.empty()) answer_cut_ = false;
   pending_.append(bytes);
   std::size_t done = 0;
   const std::string_view all = pending_;
@@ -228,17 +239,27 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
         ++done;
         continue;
       }
-      if (c >= 0x40 && c <= 0x7E) ++done;
-      mode_ = Mode::Keys;
+      if (c >= 0x40 && c <= 0x7E) {
+        ++done;
+        if (c == 'c' && discarding_answer_) ++answers_;
+      }
+      mode_ = after_discard_;
+      discarding_answer_ = false;
       continue;
     }
     const bool pasting = mode_ == Mode::Paste;
     const Decoded step = mode_ == Mode::Keys ? DecodeOne(rest) : DecodePasted(rest);
     if (step.used == 0) break;
-    if (step.answer) ++answers_;
     done += step.used;
     if (step.event) out.push_back(*step.event);
-    if (step.then) {
+    if (step.then == Mode::Discard) {
+      // The rest of the sequence is dropped, and the paste, if one is open, goes on.
+      after_discard_ = mode_;
+      discarding_answer_ = step.answer;
+      mode_ = Mode::Discard;
+    } else if (step.answer) {
+      ++answers_;
+    } else if (step.then) {
       mode_ = *step.then;
       paste_steps_ = 0;
       after_cr_ = false;
@@ -252,7 +273,8 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
 void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
   switch (mode_) {
     case Mode::Paste:
-      return;  // a paste ends at its end mark, or at the limit
+      // A paste whose end mark never came (the terminal was cut off, the
+      // mark was typed or lost on the way) ends here, as a sequence cut short does.
     case Mode::Discard:
     case Mode::PasteRest:
       mode_ = Mode::Keys;
@@ -264,6 +286,16 @@ void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
       }
       break;
   }
+  after_discard_ = Mode::Keys;
+  discarding_answer_ = false;
+  // The terminal's answer cut short by the quiet moment: its rest, when it
+  // comes, is dropped too, and counts.
+  if (pending_.size() > 2 && pending_.compare(0, 3, "\x1b[?") == 0 &&
+      pending_.find_first_not_of("0123456789:;<=>?", 3) == std::string::npos) {
+    mode_ = Mode::Discard;
+    discarding_answer_ = true;
+    answer_cut_ = true;
+  }
   pending_.clear();
 }
 
@@ -271,9 +303,9 @@ bool KeyDecoder::Pending() const {
   switch (mode_) {
     case Mode::Keys:
       return !pending_.empty();
-    case Mode::Paste:
-      return false;
     case Mode::Discard:
+      return !answer_cut_;  // the rest of a cut answer is waited for until something comes
+    case Mode::Paste:
     case Mode::PasteRest:
       break;
   }

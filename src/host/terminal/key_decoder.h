@@ -3,7 +3,8 @@
 // of the function-key sequences of common terminals, so that F1, F3 and F10
 // work in every modifier state whatever terminfo says. Unknown sequences are
 // dropped whole, however long; no byte reaches the program as a control
-// sequence. A bracketed paste is text: nothing inside it is a key.
+// sequence. A bracketed paste is text: nothing inside it is a key. The
+// terminal's answer to a device-attributes request is never a key nor text.
 
 #include <cstddef>
 #include <optional>
@@ -26,8 +27,8 @@ class KeyDecoder {
   // waits for more bytes.
   void Feed(std::string_view bytes, std::vector<pc::Event>& out);
   // Ends what waits after the terminal has been quiet: a lone Esc is the Esc
-  // key, a sequence cut short is dropped, and so is the rest of a paste that
-  // went past what the keyboard buffer holds.
+  // key, a sequence cut short is dropped, and an open paste ends (the rest of
+  // one that went past what the keyboard buffer holds is dropped).
   void Timeout(std::vector<pc::Event>& out);
   // Timeout would change something.
   bool Pending() const;
@@ -57,7 +58,9 @@ class KeyDecoder {
     std::size_t used = 0;
     std::optional<pc::Event> event;
     std::optional<Mode> then;
-    bool answer = false;  // the terminal's answer to a device-attributes request
+    // The terminal's answer to a device-attributes request; with `then`
+    // Discard, its rest is to be dropped.
+    bool answer = false;
   };
   Decoded DecodeOne(std::string_view s) const;
   static Decoded DecodeText(std::string_view s);
@@ -73,6 +76,9 @@ class KeyDecoder {
   std::string pending_;
   int answers_ = 0;
   Mode mode_ = Mode::Keys;
+  Mode after_discard_ = Mode::Keys;  // a paste goes on after a sequence dropped inside it
+  bool discarding_answer_ = false;   // the sequence dropped is an answer, which counts at its end
+  bool answer_cut_ = false;          // an answer cut short by a quiet moment, and nothing since
   std::size_t paste_steps_ = 0;
   bool after_cr_ = false;  // in a paste, the LF of a CR LF is the same line end
 };

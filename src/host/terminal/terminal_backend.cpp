@@ -53,11 +53,10 @@ pc::Nanos EscapeWait() {
 // How long a frame waits for the answer to the request sent after the last
 // one. A terminal that has not answered by then is taken to be one that never
 // answers, and is sent every frame, until an answer comes after all.
-constexpr pc::Nanos kAnswerWait = 2'000'000'000;
-// Primary device attributes: every terminal of the VT100 line answers it with
-// CSI ? ... c, which no key sends, unlike the cursor position report, whose
-// CSI 1 ; 5 R is also Ctrl-F3.
-constexpr std::string_view kAskForAnswer = "\x1b[c";
+constexpr pc::Nanos kAnswerWait = pc::Nanos{terminal_signals::kAnswerWaitMs} * 1'000'000;
+// The answer to primary device attributes is CSI ? ... c, which no key sends,
+// unlike the cursor position report, whose CSI 1 ; 5 R is also Ctrl-F3.
+using terminal_signals::kAskForAnswer;
 
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
@@ -325,10 +324,30 @@ void TerminalBackend::SetModes(const TerminalOptions& options) {
     on += std::string("\x1b]12;") + kCursorColour + "\x07";
     off += "\x1b]112\x07";
   }
+  // And the PC's shape, a blinking underline (DECSCUSR 3), where the
+  // terminal takes it: xterm draws a block cursor of the text's own colour
+  // black on black, and so hid it in the entry. 0 gives back the user's own.
+  const std::string shape(Capability("Ss"));
+  if (!shape.empty()) {
+    // tiparm's result lasts until its next call.
+    const char* set = tiparm(shape.c_str(), 3);
+    const std::string underline = set != nullptr ? WithoutPadding(set) : std::string();
+    const char* reset = tiparm(shape.c_str(), 0);
+    if (!underline.empty() && reset != nullptr) {
+      cursor_shape_ = underline;
+      off += WithoutPadding(reset);
+    }
+  } else if (XtermLike()) {
+    cursor_shape_ = "\x1b[3 q";
+    off += "\x1b[0 q";
+  }
+  on += cursor_shape_;
   // Undone on every way out before they are made: the restore, and around a
   // stop by Ctrl-Z.
   terminal_signals::AppendRestore(off);
   terminal_signals::WrapStop(off, on);
+  terminal_signals::SetAnswers(answers_);
+  modes_off_ = off;
   WriteOut(on);
 }
 
@@ -367,7 +386,13 @@ TerminalStrings TerminalBackend::Strings() const {
 void TerminalBackend::HandBack() {
   terminal_signals::RemoveHandlers();
   if (curses_) {
-    AwaitLastAnswer();
+    // The modes off first, then the last question: every mouse report sent
+    // before the terminal read them comes before its answer, and is dropped
+    // with what else is read up to it, rather than left to the shell.
+    if (!modes_off_.empty()) {
+      WriteOut(modes_off_);
+      AwaitLastAnswer();
+    }
     if (writer_) {
       std::string normal;
       writer_->Normal(normal);
@@ -407,8 +432,9 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = RealNow();
     if (decoder_.TakeAnswers() > 0) {
-      awaiting_ = false;
+      terminal_signals::SetAwaiting(false);
       answers_ = true;
+      terminal_signals::SetAnswers(true);
     }
   }
   if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
@@ -450,34 +476,45 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
 }
 
 bool TerminalBackend::ReadyForFrame() {
-  if (!awaiting_) return true;
+  if (!terminal_signals::Awaiting()) return true;
   // The answer is looked for here too: with interrupts off, no one polls.
   if (!too_small_) ReadInput(decoded_);
-  if (!awaiting_) return true;
+  if (!terminal_signals::Awaiting()) return true;
   if (RealNow() - asked_at_ >= kAnswerWait) {
-    awaiting_ = false;
+    terminal_signals::SetAwaiting(false);
     answers_ = false;
+    terminal_signals::SetAnswers(false);
     return true;
   }
   held_ = true;
   return false;
 }
 
-void TerminalBackend::AskForAnswer() {
+bool TerminalBackend::AskForAnswer() {
+  // Noted before it is asked: a stop that comes between takes this answer too.
+  const bool before = terminal_signals::Awaiting();
+  terminal_signals::SetAwaiting(true);
+  asked_at_ = RealNow();
   std::string_view rest = kAskForAnswer;
   while (!rest.empty()) {
     const ssize_t n = ::write(out_fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal gone answers nothing; the hangup ends the program
+    if (n <= 0) {
+      // A terminal gone answers nothing; the hangup ends the program.
+      terminal_signals::SetAwaiting(before);
+      return false;
+    }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  awaiting_ = true;
-  asked_at_ = RealNow();
+  return true;
 }
 
 void TerminalBackend::AwaitLastAnswer() {
+  if (!answers_) return;  // a terminal that gives no answer is not waited for
+  int due = terminal_signals::Awaiting() ? 2 : 1;
+  if (!AskForAnswer()) return;
   std::vector<pc::Event> dropped;  // the program has ended: keys typed now are not for it
-  while (awaiting_) {
+  while (due > 0) {
     const pc::Nanos left = kAnswerWait - (RealNow() - asked_at_);
     if (left <= 0) return;
     pollfd fd{in_fd_, POLLIN, 0};
@@ -489,8 +526,9 @@ void TerminalBackend::AwaitLastAnswer() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), dropped);
-    if (decoder_.TakeAnswers() > 0) awaiting_ = false;
+    due -= decoder_.TakeAnswers();
   }
+  terminal_signals::SetAwaiting(false);
 }
 
 void TerminalBackend::TakeWakeups() {
@@ -517,7 +555,7 @@ void TerminalBackend::Wait() {
   };
   if (decoder_.Pending() && !too_small_) wake_after(escape_wait_ - (RealNow() - last_input_));
   // A frame held for an answer that may never come goes out at the bound.
-  if (held_ && awaiting_) wake_after(kAnswerWait - (RealNow() - asked_at_));
+  if (held_ && terminal_signals::Awaiting()) wake_after(kAnswerWait - (RealNow() - asked_at_));
   ::poll(fds, 2, timeout);
   poll_due_ = true;
   TakeWakeups();
@@ -578,6 +616,8 @@ bool TerminalBackend::Redraw(bool everything) {
       mvaddstr(1, 0, "Make the terminal larger to go on.");
     }
     curs_set(0);
+    // The frame after the notice shows the cursor again where it is shown.
+    drawn_cursor_visible_ = false;
     refresh();
     return true;
   }
@@ -595,6 +635,8 @@ bool TerminalBackend::Redraw(bool everything) {
     drawn_cursor_visible_ = cursor_visible_;
   }
   frame_.clear();
+  // Curses shows the cursor with xterm's cnorm, which stops its blinking.
+  if (sent && cursor_visible_) frame_ += cursor_shape_;
   sent = writer_->Write(cells_, frame_) || sent;
   // A hidden cursor may stand anywhere.
   if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
@@ -613,7 +655,7 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   held_ = false;
   // A frame that changed nothing needs no answer: asking would wake the
   // program for nothing.
-  if (sent && answers_ && !awaiting_ && !too_small_) AskForAnswer();
+  if (sent && answers_ && !terminal_signals::Awaiting() && !too_small_) AskForAnswer();
 }
 
 }  // namespace host

@@ -61,8 +61,11 @@ class TerminalBackend : public pc::Backend {
   // The terminal answers a device-attributes request only once it has read
   // everything sent before it: asked after each frame, the answer says the
   // frame has arrived. No backlog in the kernel or the network tells that.
-  void AskForAnswer();
-  // At the end, the answer still to come is taken here, not by the shell.
+  // False when it could not be asked.
+  bool AskForAnswer();
+  // At the end, with the modes undone, the terminal is asked once more, and
+  // everything up to its answer (and the one still to come) is taken here,
+  // not by the shell.
   void AwaitLastAnswer();
   void TakeWakeups();
   // Whether anything the terminal shows changed.
@@ -86,7 +89,7 @@ class TerminalBackend : public pc::Backend {
   bool end_told_ = false;
   std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited
   bool answers_ = true;        // the terminal answers, as far as is known
-  bool awaiting_ = false;      // an answer is outstanding
+  // Whether an answer is outstanding is kept with the signals: a stop takes it.
   pc::Nanos asked_at_ = 0;
   bool held_ = false;          // a frame waits for the answer
   bool utf8_ = true;
@@ -98,6 +101,8 @@ class TerminalBackend : public pc::Backend {
   std::optional<FrameWriter> writer_;
   std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
   std::string frame_;                                     // the bytes of one frame
+  std::string modes_off_;                                 // undoes the modes SetModes made
+  std::string cursor_shape_;                              // the PC's blinking underline, where it is taken
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;

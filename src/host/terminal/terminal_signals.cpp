@@ -1,11 +1,13 @@
 #include "host/terminal/terminal_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "host/posix/process.h"
@@ -20,6 +22,8 @@ struct SignalState {
   int wake_pipe[2] = {-1, -1};
   volatile sig_atomic_t end_signal = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t answers = 0;   // the terminal answers kAskForAnswer
+  volatile sig_atomic_t awaiting = 0;  // an answer is still to come
   struct termios saved_termios {};
   bool have_termios = false;
   int in_fd = STDIN_FILENO;
@@ -84,11 +88,60 @@ void RestoreTerminal() {
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
 }
 
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+// Async-signal-safe: reads and drops the input up to `due` answers
+// (CSI ? ... c), for kAnswerWaitMs at most.
+void DropUntilAnswers(int due) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  enum { kNone, kEsc, kCsi, kAnswer } state = kNone;
+  while (due > 0) {
+    const long left = kAnswerWaitMs - MillisecondsSince(start);
+    if (left <= 0) return;
+    pollfd fd{g_signals.in_fd, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (fd.revents & POLLIN) == 0) return;  // quiet for too long, or gone
+    char buffer[256];
+    const ssize_t n = ::read(g_signals.in_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n && due > 0; ++i) {
+      const char c = buffer[i];
+      if (c == '\x1b') {
+        state = kEsc;
+      } else if (state == kEsc) {
+        state = c == '[' ? kCsi : kNone;
+      } else if (state == kCsi) {
+        state = c == '?' ? kAnswer : kNone;
+      } else if (state == kAnswer && c == 'c') {
+        --due;
+        state = kNone;
+      } else if (state == kAnswer && (c < 0x30 || c > 0x3F)) {
+        state = kNone;
+      }
+    }
+  }
+}
+
 // Curses's handler calls endwin, stops the process and takes the terminal
-// again once it goes on; the modes curses does not know of go round it.
+// again once it goes on; the modes curses does not know of go round it. A
+// mouse report or an answer sent before the modes were undone would reach
+// the shell: the terminal is asked once more, and everything up to its
+// answer is dropped.
 void OnStop(int signal) {
   const int saved = errno;
   Write(g_signals.stop_before, g_signals.stop_before_length);
+  if (g_signals.answers != 0) {
+    Write(kAskForAnswer.data(), kAskForAnswer.size());
+    DropUntilAnswers(g_signals.awaiting != 0 ? 2 : 1);
+    g_signals.awaiting = 0;
+  }
   g_signals.curses_stop.sa_handler(signal);
   Write(g_signals.stop_after, g_signals.stop_after_length);
   g_signals.resized = 1;
@@ -177,6 +230,12 @@ void WrapStop(std::string_view before, std::string_view after) {
   ::sigaction(SIGTSTP, &ours, nullptr);
   g_signals.stop_wrapped = true;
 }
+
+void SetAnswers(bool answers) { g_signals.answers = answers ? 1 : 0; }
+
+void SetAwaiting(bool awaiting) { g_signals.awaiting = awaiting ? 1 : 0; }
+
+bool Awaiting() { return g_signals.awaiting != 0; }
 
 void RemoveHandlers() {
   // A stop from now on stops the process: the terminal is being handed back.

@@ -1,7 +1,8 @@
 #pragma once
 // The signals of a live terminal. Requests to end (SIGINT, SIGTERM, SIGHUP)
 // and a new size (SIGWINCH) are noted and wake a blocking wait through a
-// pipe; a stop (SIGTSTP) undoes the program's own modes first. Every other signal whose default ends the process first hands the
+// pipe; a stop (SIGTSTP) undoes the program's own modes first, and takes
+// what the terminal sent before that from the input, up to its answer. Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
 // have. One terminal at a time: the handlers share one state.
 
@@ -10,6 +11,12 @@
 #include <string_view>
 
 namespace host::terminal_signals {
+
+// Primary device attributes: every terminal of the VT100 line answers it with
+// CSI ? ... c, once it has read everything sent before it.
+inline constexpr std::string_view kAskForAnswer = "\x1b[c";
+// How long an answer is waited for.
+inline constexpr int kAnswerWaitMs = 2000;
 
 // Every signal the handlers take: blocked while they are put in.
 sigset_t Taken();
@@ -27,6 +34,13 @@ void AppendRestore(std::string_view control);
 // has the terminal again, `after` is written and the screen is drawn anew,
 // as after a new size.
 void WrapStop(std::string_view before, std::string_view after);
+// Whether the terminal answers kAskForAnswer, as far as is known, and whether
+// an answer is still to come. A stop asks once more after the modes are
+// undone, and drops the input up to every answer due, so that no mouse
+// report nor answer reaches the shell; what it took is no longer to come.
+void SetAnswers(bool answers);
+void SetAwaiting(bool awaiting);
+bool Awaiting();
 // The default actions again.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.

@@ -270,14 +270,23 @@ TEST(KeyDecoder, APasteIsTextInWhichNoSequenceIsAKey) {
   for (const PasteRow& row : rows) {
     ExpectAtEverySplit("\x1b[200~" + row.pasted + "\x1b[201~\x1bOR", Typed(row.typed) + KeyEvents({F3}));
   }
-  // A quiet moment inside a paste does not end it.
-  KeyDecoder decoder;
-  Events got;
-  decoder.Feed("\x1b[200~12\x1b[2", got);
-  EXPECT_FALSE(decoder.Pending());
-  decoder.Timeout(got);
-  decoder.Feed("1~\x1b[21~\x1b[201~\x1b[21~", got);
-  EXPECT_EQ(got, Typed("12[21~[21~") + KeyEvents({F10}));
+}
+
+TEST(KeyDecoder, APasteWithNoEndMarkEndsAtTheFirstQuietMoment) {
+  // The terminal cut off mid-paste, the start mark typed, or its end mark
+  // lost on the way: afterwards keys and clicks are keys and clicks again.
+  const Events after = KeyEvents({F3, F1, pc::Key::Of(Code::Enter)}) + Events{pc::Event::ClickAt(22, 70)};
+  for (const std::string open : {"\x1b[200~", "\x1b[200~12", "\x1b[200~12\x1b[20", "\x1b[200~\x1b[?6"}) {
+    KeyDecoder decoder;
+    Events got;
+    decoder.Feed(open, got);
+    EXPECT_TRUE(decoder.Pending()) << Printable(open);
+    decoder.Timeout(got);
+    got.clear();
+    decoder.Feed("\x1bOR\x1b[11~\r\x1b[<0;70;22M\x1b[<0;70;22m", got);
+    EXPECT_EQ(got, after) << Printable(open);
+    EXPECT_FALSE(decoder.Pending()) << Printable(open);
+  }
 }
 
 TEST(KeyDecoder, APasteEndsAtTheKeyboardBuffersLimit) {
@@ -303,6 +312,49 @@ TEST(KeyDecoder, ARunawaySequenceIsDroppedUpToItsFinalByte) {
   ExpectAtEverySplit("\x1bO" + parameters + "P2", Typed("2"));
   // A byte that belongs to no sequence ends it there.
   ExpectAtEverySplit("\x1b[" + parameters + "\r2", Typed("\r2"));
+}
+
+TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTypedInAnyMode) {
+  const std::string answer = "\x1b[?6c";
+  const std::string limit(KeyDecoder::kPasteLimit, 'a');
+  struct AnswerRow {
+    const char* what;
+    std::string bytes;
+    std::string typed;
+  };
+  const AnswerRow rows[] = {
+      {"inside an open paste", "\x1b[200~1" + answer + "2\x1b[201~3", "123"},
+      {"inside a paste past its limit", "\x1b[200~" + limit + "b" + answer + "c\x1b[201~3", limit + "3"},
+      {"while a runaway sequence is dropped", "\x1b[" + std::string(40, '1') + answer + "3", "3"},
+      {"after an SS3 cut short", "\x1bO" + answer + "3", "3"},
+      {"after a Linux console ESC [ [ cut short", "\x1b[[" + answer + "3", "3"},
+      {"xterm's VT420 answer, longer than any key", "1\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c3", "13"},
+  };
+  for (const AnswerRow& row : rows) {
+    for (std::size_t split = 0; split <= row.bytes.size(); ++split) {
+      KeyDecoder decoder;
+      Events got;
+      decoder.Feed(row.bytes.substr(0, split), got);
+      decoder.Feed(row.bytes.substr(split), got);
+      decoder.Timeout(got);
+      EXPECT_EQ(got, Typed(row.typed)) << row.what << ", split after " << split;
+      EXPECT_EQ(decoder.TakeAnswers(), 1) << row.what << ", split after " << split;
+    }
+  }
+  // Cut short by a quiet moment, in a paste or not: its rest is waited for,
+  // then dropped and counted.
+  for (const std::string before : {"1", "\x1b[200~1"}) {
+    KeyDecoder decoder;
+    Events got;
+    decoder.Feed(before + "\x1b[?6", got);
+    decoder.Timeout(got);
+    EXPECT_FALSE(decoder.Pending()) << Printable(before);
+    decoder.Feed("4;1", got);
+    EXPECT_TRUE(decoder.Pending()) << Printable(before);
+    decoder.Feed("c2", got);
+    EXPECT_EQ(got, Typed("12")) << Printable(before);
+    EXPECT_EQ(decoder.TakeAnswers(), 1) << Printable(before);
+  }
 }
 
 TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
