@@ -239,7 +239,7 @@ pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc
   if (!S_ISREG(st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
   if (const int err = ClearNonBlocking(fd.Get())) return Failure(err, pc::FileStep::Open);
   // A file being rewritten in place is read once the save is done.
-  if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_)) {
+  if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_)) {
     return {pc::FileError::Locked, pc::FileStep::Open};
   }
   file = std::make_unique<PosixInputFile>(fd.Release());
@@ -451,7 +451,9 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor fd(raw);
     if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {pc::FileError::Locked, pc::FileStep::Open};
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_)) {
+      return {pc::FileError::Locked, pc::FileStep::Open};
+    }
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {

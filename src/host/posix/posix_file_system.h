@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/posix/file_lock.h"
 #include "pc/file_system.h"
 
 namespace host {
@@ -70,6 +71,7 @@ class PosixFileSystem : public pc::FileSystem {
   // named temporary files from then on.
   bool unnamed_files_ = true;
   std::chrono::milliseconds lock_wait_ = kLockWait;
+  const LockCalls* lock_calls_ = &kSystemLockCalls;
   std::size_t in_memory_backup_ = kInMemoryBackup;
 
  private:

@@ -22,12 +22,15 @@
 #include <thread>
 
 #include "host/posix/file_lock.h"
+#include "support/lock_of_another_process.h"
 #include "support/test_machine.h"
 
 namespace host {
 namespace {
 
 using testing_support::FaultyFileSystem;
+using testing_support::LockOfAnotherProcess;
+using testing_support::OtherLock;
 using testing_support::TempFolder;
 
 constexpr uid_t kNobody = 65534;
@@ -712,6 +715,13 @@ TEST(PosixFileSystem, ALockedFileIsWaitedForAndThenLeftAloneWithAReason) {
   }
 }
 
+// Lock calls of a file system without open-file-description locks, or with
+// no locks at all (some NFS and FUSE mounts).
+int NoLocks(int, LockKind) { return ENOLCK; }
+int InvalidLock(int, LockKind) { return EINVAL; }
+int SystemFlock(int fd, LockKind kind) { return kSystemLockCalls.whole_file(fd, kind); }
+constexpr LockCalls kFlockOnly{InvalidLock, SystemFlock};
+
 TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
   TempFolder folder;
   folder.Write("VCRAFT.CFG", "1");
@@ -719,14 +729,91 @@ TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
   const int mine = ::open((folder.Path() + "/VCRAFT.CFG").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(100); };
-  EXPECT_FALSE(LockFile(mine, LockKind::Shared, soon(), true));
+  EXPECT_FALSE(LockFile(mine, LockKind::Shared, soon(), kFlockOnly));
   ::flock(held, LOCK_UN);
-  EXPECT_TRUE(LockFile(mine, LockKind::Exclusive, soon(), true));
+  EXPECT_TRUE(LockFile(mine, LockKind::Exclusive, soon(), kFlockOnly));
   EXPECT_NE(::flock(held, LOCK_SH | LOCK_NB), 0);
   UnlockFile(mine);
   EXPECT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
   ::close(held);
   ::close(mine);
+}
+
+TEST(PosixFileSystem, ALockOfAnyKindThatAnotherProgramHoldsIsWaitedFor) {
+  const struct {
+    const char* what;
+    OtherLock how;
+  } kinds[] = {
+      {"flock(1)", OtherLock::FlockCommand},
+      {"an fcntl record lock", OtherLock::Record},
+      {"an open-file-description lock", OtherLock::OpenFileDescription},
+  };
+  for (const auto& kind : kinds) {
+    for (bool hard_link : {false, true}) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      const std::string path = folder.Path() + "/VCRAFT.CFG";
+      if (hard_link) {
+        ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+      }
+      FaultyFileSystem files(folder.Path());
+      files.LockWait(std::chrono::milliseconds(200));
+      {
+        LockOfAnotherProcess saving(path, kind.how, true);
+        if (!saving.Held() && kind.how == OtherLock::FlockCommand) GTEST_SKIP() << "no flock command here (util-linux)";
+        ASSERT_TRUE(saving.Held()) << kind.what;
+        EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").error, pc::FileError::Locked) << kind.what;
+        std::unique_ptr<pc::InputFile> file;
+        EXPECT_EQ(files.Open("VCRAFT.CFG", file).error, pc::FileError::Locked) << kind.what;
+        EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+      }
+      {
+        LockOfAnotherProcess reading(path, kind.how, false);  // reads share it, a save waits
+        ASSERT_TRUE(reading.Held()) << kind.what;
+        EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+        EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").error, pc::FileError::Locked) << kind.what;
+      }
+      files.LockWait(std::chrono::seconds(60));
+      LockOfAnotherProcess saving(path, kind.how, true);
+      ASSERT_TRUE(saving.Held());
+      pc::FileStatus status;
+      std::thread save([&] { status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a chance to go ahead wrongly
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+      saving.Release();
+      save.join();
+      EXPECT_TRUE(status) << kind.what;
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << kind.what;
+      EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u) << kind.what;
+    }
+  }
+}
+
+// A folder on a file system where neither lock call works.
+struct UnlockableFileSystem : FaultyFileSystem {
+  explicit UnlockableFileSystem(const std::string& path, const LockCalls& calls) : FaultyFileSystem(path) {
+    lock_calls_ = &calls;
+  }
+};
+
+TEST(PosixFileSystem, WhereNoLockWorksTheFileIsUsedUnlockedAtOnce) {
+  static constexpr LockCalls kNone{NoLocks, NoLocks}, kInvalid{InvalidLock, InvalidLock},
+      kMixed{NoLocks, InvalidLock};
+  for (const LockCalls* calls : {&kNone, &kInvalid, &kMixed}) {
+    for (bool hard_link : {false, true}) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      if (hard_link) {
+        ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+      }
+      UnlockableFileSystem files(folder.Path(), *calls);  // the wait of 5 s, as in use
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+      EXPECT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << hard_link;
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "waited for a lock that cannot be";
+    }
+  }
 }
 
 TEST(PosixFileSystem, ConcurrentSavesAndReadsNeverMixOrCutARecord) {
