@@ -191,7 +191,7 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
   // known: the folder is read through it, but nothing is saved there.
   WalkedPath walked;
   if (const int err = WalkPath(AT_FDCWD, path, path.empty() || path.front() == '/' ? "" : cwd, true, walked)) {
-    throw std::runtime_error(path + ": " + OpenFailure(err));
+    throw std::runtime_error(path + ": " + (err == kEntryChanged ? kEntryChangedText : OpenFailure(err)));
   }
   if (!walked.foreign_link.empty()) {
     foreign_link_ = walked.foreign_link;
@@ -425,7 +425,10 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
   for (;;) {
     WalkedPath target;
-    if (const int err = WalkPath(dir_, name, shown_, false, target)) return Failure(err, pc::FileStep::Open);
+    if (const int err = WalkPath(dir_, name, shown_, false, target)) {
+      if (err == kEntryChanged) return {pc::FileError::Other, pc::FileStep::Open, kEntryChangedText};
+      return Failure(err, pc::FileStep::Open);
+    }
     if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
     if (target.exists && !S_ISREG(target.st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (!target.exists) {

@@ -16,12 +16,14 @@
 #include <unistd.h>
 #include <linux/fs.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "host/posix/file_lock.h"
@@ -649,6 +651,65 @@ TEST(PosixFileSystem, AFolderReachedThroughAnotherUsersLinkIsReadButNotSavedIn) 
   }
   ::unlink((top.Path() + "/real/VCRAFT.CFG").c_str());
   ::rmdir((top.Path() + "/real").c_str());
+}
+
+TEST(PosixFileSystem, ALinkSwappedForAFileWhileFollowedIsWalkedAgain) {
+  // Another program keeps swapping a link and a regular file of the same
+  // name, each put in place whole by a rename. Every save, read and opening
+  // of the folder either works on what it found or says what stood there; the
+  // system's "Invalid argument" of reading a link that is a link no more
+  // never comes out.
+  TempFolder folder;
+  ASSERT_EQ(::mkdir((folder.Path() + "/real").c_str(), 0755), 0);
+  folder.Write("real.cfg", "7,1,15,1,14,1\r\n");
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string base = folder.Path() + "/";
+    auto put = [&](const std::string& name, const char* link_to) {
+      const std::string fresh = base + "swap";
+      if (link_to) {
+        if (::symlink(link_to, fresh.c_str()) != 0) return;
+      } else {
+        ::close(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      }
+      ::rename(fresh.c_str(), (base + name).c_str());
+    };
+    while (!done) {
+      put("VCRAFT.CFG", nullptr);
+      put("VCRAFT.CFG", "real.cfg");
+      put("sub", nullptr);
+      put("sub", "real");
+    }
+  });
+  const std::string invalid = std::strerror(EINVAL);
+  int invalids = 0, walks = 0;
+  std::string seen;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (; std::chrono::steady_clock::now() < until; ++walks) {
+    PosixFileSystem files(folder.Path());
+    const pc::FileStatus saved = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+    std::unique_ptr<pc::InputFile> file;
+    const pc::FileStatus opened = files.Open("VCRAFT.CFG", file);
+    std::string folder_error;
+    try {
+      PosixFileSystem sub(folder.Path() + "/sub");
+    } catch (const std::runtime_error& error) {
+      folder_error = error.what();
+    }
+    for (const std::string& reason : {saved.reason, opened.reason, folder_error}) {
+      if (reason.find(invalid) != std::string::npos) {
+        ++invalids;
+        seen = reason;
+      }
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(invalids, 0) << walks << " rounds; one said: " << seen;
+  for (const std::string& name : folder.Entries()) {
+    if (name != "real") ::unlink((folder.Path() + "/" + name).c_str());
+  }
+  ::rmdir((folder.Path() + "/real").c_str());
 }
 
 // Asks the real file-system check, which the faulty one overrides.
