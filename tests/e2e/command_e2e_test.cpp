@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/lock_of_another_process.h"
 #include "support/test_machine.h"
 
 namespace e2e {
@@ -459,6 +463,54 @@ TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
   EXPECT_EQ(st.st_uid, kNobody);
+}
+
+TEST(Command, SetWaitsForAFlockOfAScriptAndGivesUpAfterFiveSeconds) {
+  // A script that orders its edits with flock(1) holds the file the whole time.
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  testing_support::LockOfAnotherProcess script(folder.Path() + "/VCRAFT.CFG", testing_support::OtherLock::FlockCommand,
+                                               true);
+  if (!script.Held()) GTEST_SKIP() << "no flock command here (util-linux)";
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+  EXPECT_EQ(r.status, 70) << r.err;
+  EXPECT_NE(r.err.find("Error 70"), std::string::npos) << r.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
+TEST(Command, AnEndSignalWhileSetWaitsForALockWaitsForTheSave) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    testing_support::TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    auto script = std::make_unique<testing_support::LockOfAnotherProcess>(
+        folder.Path() + "/VCRAFT.CFG", testing_support::OtherLock::FlockCommand, true);
+    if (!script->Held()) GTEST_SKIP() << "no flock command here (util-linux)";
+    int pid_pipe[2];
+    ASSERT_EQ(::pipe2(pid_pipe, O_CLOEXEC), 0);
+    Result r;
+    std::thread run([&] {
+      r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, [&] {
+        const pid_t me = ::getpid();
+        if (::write(pid_pipe[1], &me, sizeof me) != sizeof me) ::_exit(125);
+      });
+    });
+    pid_t program = -1;
+    ASSERT_EQ(::read(pid_pipe[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+    ::close(pid_pipe[0]);
+    ::close(pid_pipe[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // waiting for the lock by now
+    ::kill(program, signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << strsignal(signal) << ": saved through the lock";
+    script.reset();  // the script is done: the save goes on
+    run.join();
+    EXPECT_EQ(r.status, 0) << strsignal(signal) << ": " << r.err;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "0,15,15,0,15,0\r\n") << strsignal(signal);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+  }
 }
 
 TEST(Command, SetsAndShowsAtOnceOnAHardLinkedFileNeverSeeAMixedRecord) {

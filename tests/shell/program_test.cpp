@@ -193,7 +193,7 @@ TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
       {&F::fail_write, ENOSPC, 61},
       {&F::fail_write, EFBIG, 61},
       {&F::fail_flush, EIO, 57},
-      {&F::fail_rename, EPERM, 70},
+      {&F::fail_rename, EACCES, 70},  // EPERM has the file rewritten in place instead
       {&F::fail_rename, ENOTDIR, 75},
   };
   for (const Case& c : cases) {

@@ -11,45 +11,52 @@ namespace host {
 
 namespace {
 
-enum class Try { Held, Busy, Unsupported };
-
-Try TryOfd(int fd, LockKind kind) {
+int SetOfd(int fd, LockKind kind) {
   struct flock lock {};
   lock.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Try::Held;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EACCES ? Try::Busy : Try::Unsupported;
-  }
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
-Try TryFlock(int fd, LockKind kind) {
+int SetFlock(int fd, LockKind kind) {
+  return ::flock(fd, (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+}
+
+enum class Try { Held, Busy, Unsupported };
+
+Try Attempt(int (*call)(int, LockKind), int fd, LockKind kind) {
   for (;;) {
-    if (::flock(fd, (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Try::Held;
-    if (errno == EINTR) continue;
-    return errno == EWOULDBLOCK ? Try::Busy : Try::Unsupported;
+    const int err = call(fd, kind);
+    if (err == 0) return Try::Held;
+    if (err == EINTR) continue;
+    // EAGAIN, EACCES: an fcntl lock of another's; EWOULDBLOCK: a flock.
+    // Anything else (ENOLCK, EINVAL, ENOSYS...): not on this file system.
+    return err == EAGAIN || err == EACCES || err == EWOULDBLOCK ? Try::Busy : Try::Unsupported;
   }
 }
 
 }  // namespace
 
-bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline, bool flock_only) {
+const LockCalls kSystemLockCalls{SetOfd, SetFlock};
+
+bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline, const LockCalls& calls) {
   using namespace std::chrono;
-  bool ofd = !flock_only;
+  // Each kind is done once it is held or known to be missing here.
+  bool ofd_done = false, flock_done = false;
   // A blocking lock cannot be given a time limit without a signal, so the
   // wait is a series of tries, quick at first: a save takes milliseconds.
   auto pause = microseconds(500);
   for (;;) {
-    Try result = Try::Unsupported;
-    if (ofd) {
-      result = TryOfd(fd, kind);
-      if (result == Try::Unsupported) ofd = false;  // an older kernel, or a file system without them
-    }
-    if (!ofd) result = TryFlock(fd, kind);
-    if (result == Try::Held || result == Try::Unsupported) return true;
+    // The record lock first: two copies of the program then queue on it,
+    // and neither holds a flock that the other waits for.
+    if (!ofd_done) ofd_done = Attempt(calls.open_file_description, fd, kind) != Try::Busy;
+    if (ofd_done && !flock_done) flock_done = Attempt(calls.whole_file, fd, kind) != Try::Busy;
+    if (ofd_done && flock_done) return true;
     const auto now = steady_clock::now();
-    if (now >= deadline) return false;
+    if (now >= deadline) {
+      UnlockFile(fd);
+      return false;
+    }
     const auto wait = std::min<nanoseconds>(pause, deadline - now);
     timespec step{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
     ::nanosleep(&step, nullptr);

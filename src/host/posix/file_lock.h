@@ -1,7 +1,10 @@
 #pragma once
 // Advisory locks that order saves and reads between programs: exclusive for
-// a save, shared for a read. An open-file-description lock where the system
-// has one, else flock; a file system with neither is used unlocked.
+// a save, shared for a read. Both kinds a Linux program may take are taken
+// on the one descriptor, as they do not see each other: an open-file-
+// description lock (which also meets fcntl and lockf record locks) and a
+// flock (which scripts take with flock(1)). A kind the file system lacks is
+// done without; a file system with neither is used unlocked.
 
 #include <chrono>
 
@@ -9,10 +12,21 @@ namespace host {
 
 enum class LockKind { Shared, Exclusive };
 
+// The two system calls, each returning 0 or an errno value, so that tests
+// can make them fail as a file system without locks does.
+struct LockCalls {
+  int (*open_file_description)(int fd, LockKind kind);  // fcntl(F_OFD_SETLK), not waiting
+  int (*whole_file)(int fd, LockKind kind);             // flock(LOCK_NB), not waiting
+};
+
+// The system's own.
+extern const LockCalls kSystemLockCalls;
+
 // Takes the lock on `fd`, waiting for another holder until `deadline`.
-// False only when another program held the file for the whole wait.
-// `flock_only` skips the open-file-description lock.
-bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline, bool flock_only = false);
+// False only when another program held the file for the whole wait; what
+// was taken meanwhile is let go again.
+bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline,
+              const LockCalls& calls = kSystemLockCalls);
 
 // Lets others in while `fd` stays open.
 void UnlockFile(int fd);

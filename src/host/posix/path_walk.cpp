@@ -36,7 +36,8 @@ int ReadLink(int dir, const std::string& name, off_t size_hint, std::string& tex
   text.assign(static_cast<std::size_t>(std::max<off_t>(size_hint, 255)) + 1, '\0');
   for (;;) {
     const ssize_t n = ::readlinkat(dir, name.c_str(), text.data(), text.size());
-    if (n < 0) return errno;
+    // No link there any more, though there was one a moment ago.
+    if (n < 0) return errno == EINVAL || errno == ENOENT ? kEntryChanged : errno;
     if (static_cast<std::size_t>(n) < text.size()) {
       text.resize(static_cast<std::size_t>(n));
       return text.empty() ? ENOENT : 0;
@@ -45,9 +46,7 @@ int ReadLink(int dir, const std::string& name, off_t size_hint, std::string& tex
   }
 }
 
-}  // namespace
-
-int WalkPath(int start, const std::string& path, const std::string& shown, bool to_folder, WalkedPath& out) {
+int WalkOnce(int start, const std::string& path, const std::string& shown, bool to_folder, WalkedPath& out) {
   out.start = start;
   out.folder.Reset();
   out.exists = false;
@@ -121,7 +120,8 @@ int WalkPath(int start, const std::string& path, const std::string& shown, bool 
     }
     // A folder on the way; O_NOFOLLOW, should it have become a link since.
     if (const int err = move_to(::openat(out.Folder(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))) {
-      return err;
+      const bool changed = S_ISDIR(st.st_mode) && (err == ENOTDIR || err == ELOOP || err == ENOENT);
+      return changed ? kEntryChanged : err;
     }
     where = Join(where, part);
   }
@@ -130,6 +130,19 @@ int WalkPath(int start, const std::string& path, const std::string& shown, bool 
     if (const int err = move_to(::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC))) return err;
   }
   return 0;
+}
+
+}  // namespace
+
+int WalkPath(int start, const std::string& path, const std::string& shown, bool to_folder, WalkedPath& out) {
+  // Another program may be swapping entries on the way: from the start
+  // again, a few times, each time from what stands there then.
+  int err = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    err = WalkOnce(start, path, shown, to_folder, out);
+    if (err != kEntryChanged) break;
+  }
+  return err;
 }
 
 std::string DescribeUser(uid_t uid) {

@@ -33,8 +33,14 @@ struct WalkedPath {
 // Walks `path` from the folder `start` (AT_FDCWD for the current one), which
 // messages name `shown`. For a folder walk the last entry must be a folder,
 // which `out.folder` then holds; otherwise the last entry is looked at but not
-// opened, and may be missing. 0 or an errno value.
+// opened, and may be missing. 0, an errno value or kEntryChanged.
 int WalkPath(int start, const std::string& path, const std::string& shown, bool to_folder, WalkedPath& out);
+
+// WalkPath's answer, not an errno value, when an entry kept changing while
+// it was being followed (a link swapped for a file, say) every time the walk
+// was tried; kEntryChangedText says so.
+inline constexpr int kEntryChanged = -1;
+inline constexpr const char* kEntryChangedText = "the entry changed while it was being followed";
 
 // "user 1000 (alice)", or "user 1000" for a user with no name.
 std::string DescribeUser(uid_t uid);

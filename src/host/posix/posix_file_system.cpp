@@ -84,6 +84,23 @@ int ClearNonBlocking(int fd) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// True for a folder whose names may not be removed (chattr +a, or +i): a
+// named temporary file put there could never be taken away again.
+bool KeepsEveryName(int dir) {
+  struct statx sx {};
+  if (::statx(dir, "", AT_EMPTY_PATH, 0, &sx) != 0) return false;
+  return (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+}
+
+// Names the unnamed file `fd` as `name` in `dir`: through /proc, else by
+// descriptor, which needs a right that containers often lack.
+int LinkUnnamed(int fd, int dir, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno == ENOENT && ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return errno;
+}
+
 // Opens the file that `path` (an O_PATH descriptor) stands for, for reading
 // and writing. Through /proc the very file is reopened; without it, by name,
 // checked to be the same file.
@@ -174,7 +191,8 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
   // known: the folder is read through it, but nothing is saved there.
   WalkedPath walked;
   if (const int err = WalkPath(AT_FDCWD, path, path.empty() || path.front() == '/' ? "" : cwd, true, walked)) {
-    throw pc::FolderUnusable(path, {FileErrorOf(err), pc::FileStep::Open, OpenFailure(err)});
+    throw pc::FolderUnusable(path, {FileErrorOf(err), pc::FileStep::Open,
+                                    err == kEntryChanged ? kEntryChangedText : OpenFailure(err)});
   }
   if (!walked.foreign_link.empty()) {
     foreign_link_ = walked.foreign_link;
@@ -239,7 +257,7 @@ pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc
   if (!S_ISREG(st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
   if (const int err = ClearNonBlocking(fd.Get())) return Failure(err, pc::FileStep::Open);
   // A file being rewritten in place is read once the save is done.
-  if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_)) {
+  if (!LockFile(fd.Get(), LockKind::Shared, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_)) {
     return {pc::FileError::Locked, pc::FileStep::Open};
   }
   file = std::make_unique<PosixInputFile>(fd.Release());
@@ -284,12 +302,10 @@ int PosixFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mo
 }
 
 int PosixFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(name);
-    if (::linkat(AT_FDCWD, self.c_str(), dir, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno == ENOENT && ::linkat(fd, "", dir, temporary.c_str(), AT_EMPTY_PATH) == 0) return 0;  // no /proc
-    if (errno != EEXIST) return errno;
+    const int err = LinkUnnamed(fd, dir, temporary);
+    if (err != EEXIST) return err;
   }
   return EEXIST;
 }
@@ -336,35 +352,26 @@ int PosixFileSystem::SetAttribute(int fd, const std::string& name, const std::st
   return rc == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::CreateBackup(int dir, int& fd) {
-  int err = 0;
-  auto in = [&](int folder) {
-    fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return true;
-    err = errno;
-    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return false;
-    // Named for a moment only: it is removed before anything is written to it.
-    for (int tries = 0; tries < 16; ++tries) {
-      const std::string name = TemporaryName("vcraft-backup");
-      fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::unlinkat(folder, name.c_str(), 0);
-        return true;
-      }
-      err = errno;
-      if (err != EEXIST) return false;
+int PosixFileSystem::CreateBackup(int folder, int& fd) {
+  fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return 0;
+  const int err = errno;
+  if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return err;
+  if (KeepsEveryName(folder)) return EPERM;  // a name made there would stay
+  // Named for a moment only: it is removed before anything is written to it.
+  for (int tries = 0; tries < 16; ++tries) {
+    const std::string name = TemporaryName("vcraft-backup");
+    fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (::unlinkat(folder, name.c_str(), 0) == 0) return 0;
+      const int gone = errno;
+      ::close(fd);
+      fd = -1;
+      return gone;
     }
-    return false;
-  };
-  if (in(dir)) return 0;
-  std::vector<std::string> elsewhere;
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/') elsewhere.emplace_back(tmpdir);
-  elsewhere.emplace_back("/tmp");
-  for (const std::string& path : elsewhere) {
-    Descriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0 && in(folder.Get())) return 0;
+    if (errno != EEXIST) return errno;
   }
-  return err ? err : ENOENT;
+  return EEXIST;
 }
 
 bool PosixFileSystem::OnPseudoFileSystem(int fd) {
@@ -419,7 +426,10 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
   for (;;) {
     WalkedPath target;
-    if (const int err = WalkPath(dir_, name, shown_, false, target)) return Failure(err, pc::FileStep::Open);
+    if (const int err = WalkPath(dir_, name, shown_, false, target)) {
+      if (err == kEntryChanged) return {pc::FileError::Other, pc::FileStep::Open, kEntryChangedText};
+      return Failure(err, pc::FileStep::Open);
+    }
     if (!target.foreign_link.empty()) return foreign(target.foreign_link, DescribeUser(target.foreign_owner));
     if (target.exists && !S_ISREG(target.st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (!target.exists) {
@@ -451,7 +461,9 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor fd(raw);
     if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline)) return {pc::FileError::Locked, pc::FileStep::Open};
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_)) {
+      return {pc::FileError::Locked, pc::FileStep::Open};
+    }
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
@@ -494,6 +506,13 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
   // device.
   const bool exists = old >= 0;
   const int dir = target.Folder();
+  // A folder that keeps every name takes no rename, and would keep the
+  // temporary one for good.
+  if (KeepsEveryName(dir)) {
+    if (!exists) return CreateUnderItsName(dir, target.name, contents);
+    in_place = true;
+    return {};
+  }
   int raw = -1;
   std::string temporary;
   if (const int err = CreateTemporary(dir, target.name, exists ? 0600 : 0666, raw, temporary)) {
@@ -547,7 +566,9 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
   }
   if (::close(fd.Release()) != 0) return Failure(errno, pc::FileStep::Write);
   if (const int err = RenameOver(dir, temporary, target.name)) {
-    if (exists && (err == EBUSY || err == EXDEV)) {
+    // EPERM: a folder of others with the sticky bit, or one that keeps its
+    // names though it did not say so.
+    if (exists && (err == EBUSY || err == EXDEV || err == EPERM)) {
       in_place = true;
       return {};
     }
@@ -555,6 +576,21 @@ pc::FileStatus PosixFileSystem::ReplaceByRename(const WalkedPath& target, int ol
   }
   leftover.keep = true;
   // The file is saved; a folder that fails to sync only delays it on disk.
+  pc::FileStatus saved;
+  if (const int err = SyncFolder(dir)) saved.warning = std::strerror(err);
+  return saved;
+}
+
+pc::FileStatus PosixFileSystem::CreateUnderItsName(int dir, const std::string& name, std::string_view contents) {
+  Descriptor fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) {
+    // Without unnamed files a name would be left behind if the write failed.
+    return Failure(errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? EPERM : errno, pc::FileStep::Create);
+  }
+  std::size_t written = 0;
+  if (const int err = WriteAll(fd.Get(), contents, 0, written)) return Failure(err, pc::FileStep::Write);
+  if (const int err = Flush(fd.Get())) return Failure(err, pc::FileStep::Flush);
+  if (const int err = LinkUnnamed(fd.Get(), dir, name)) return Failure(err, pc::FileStep::Create);
   pc::FileStatus saved;
   if (const int err = SyncFolder(dir)) saved.warning = std::strerror(err);
   return saved;
@@ -569,24 +605,52 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
   std::string kept;
   Descriptor backup;
   off_t old_size = 0;
-  if (static_cast<std::size_t>(st.st_size) > in_memory_backup_) {
-    int raw = -1;
-    if (const int err = CreateBackup(dir, raw)) return Failure(err, pc::FileStep::Read);
-    backup.Reset(raw);
-  }
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer.get(), kChunk, old_size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failure(errno, pc::FileStep::Read);
-    if (n == 0) break;
-    if (backup.Get() >= 0) {
-      if (const int err = PutAll(backup.Get(), {buffer.get(), static_cast<std::size_t>(n)}, old_size)) {
-        return Failure(err, pc::FileStep::Read);
+  // Reads the whole file into `kept`, or into `backup` when that is open;
+  // `copy_error` is set when the backup took no more.
+  int copy_error = 0;
+  auto keep = [&]() -> int {
+    for (old_size = 0;;) {
+      const ssize_t n = ::pread(fd, buffer.get(), kChunk, old_size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      if (backup.Get() >= 0) {
+        copy_error = PutAll(backup.Get(), {buffer.get(), static_cast<std::size_t>(n)}, old_size);
+        if (copy_error) return copy_error;
+      } else {
+        kept.append(buffer.get(), static_cast<std::size_t>(n));
       }
-    } else {
-      kept.append(buffer.get(), static_cast<std::size_t>(n));
+      old_size += n;
     }
-    old_size += n;
+  };
+  if (static_cast<std::size_t>(st.st_size) <= in_memory_backup_) {
+    if (const int err = keep()) return Failure(err, pc::FileStep::Read);
+  } else {
+    // Beside the file, else in $TMPDIR, else in /tmp: the next place also
+    // where the one before fills up (a nearly full disk, a quota).
+    std::vector<std::string> elsewhere;
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/') elsewhere.emplace_back(tmpdir);
+    elsewhere.emplace_back("/tmp");
+    int first_error = 0;
+    for (std::size_t place = 0; place <= elsewhere.size(); ++place) {
+      Descriptor other;
+      if (place > 0) {
+        other.Reset(::open(elsewhere[place - 1].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (other.Get() < 0) continue;
+      }
+      int raw = -1;
+      int err = CreateBackup(place == 0 ? dir : other.Get(), raw);
+      if (err == 0) {
+        backup.Reset(raw);
+        copy_error = 0;
+        err = keep();
+        if (err && !copy_error) return Failure(err, pc::FileStep::Read);  // the file itself failed to read
+        if (err) backup.Reset();
+      }
+      if (err == 0) break;
+      if (first_error == 0) first_error = err;
+    }
+    if (backup.Get() < 0) return Failure(first_error ? first_error : ENOENT, pc::FileStep::Read);
   }
 
   std::size_t written = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/posix/file_lock.h"
 #include "pc/file_system.h"
 
 namespace host {
@@ -59,9 +60,9 @@ class PosixFileSystem : public pc::FileSystem {
   virtual int RenameOver(int dir, const std::string& from, const std::string& to);
   virtual int Truncate(int fd, off_t length);
   virtual int SyncFolder(int dir);
-  // An unnamed file to keep a large file's old contents in while it is
-  // rewritten in place: beside it, else in $TMPDIR or /tmp.
-  virtual int CreateBackup(int dir, int& fd);
+  // An unnamed file in `folder` to keep a large file's old contents in while
+  // it is rewritten in place (tried beside it, then in $TMPDIR, then /tmp).
+  virtual int CreateBackup(int folder, int& fd);
   // True for a file system of the kernel's own (proc, sysfs, ...): its files
   // look regular, but writing them does things.
   virtual bool OnPseudoFileSystem(int fd);
@@ -70,6 +71,7 @@ class PosixFileSystem : public pc::FileSystem {
   // named temporary files from then on.
   bool unnamed_files_ = true;
   std::chrono::milliseconds lock_wait_ = kLockWait;
+  const LockCalls* lock_calls_ = &kSystemLockCalls;
   std::size_t in_memory_backup_ = kInMemoryBackup;
 
  private:
@@ -79,6 +81,9 @@ class PosixFileSystem : public pc::FileSystem {
   pc::FileStatus ReplaceByRename(const WalkedPath& target, int old, const struct stat& old_st, std::string_view contents,
                              bool& in_place);
   pc::FileStatus RewriteInPlace(int fd, int dir, std::string_view contents);
+  // A new file in a folder that keeps every name it is given (chattr +a):
+  // written unnamed, and named `name` only once it is whole.
+  pc::FileStatus CreateUnderItsName(int dir, const std::string& name, std::string_view contents);
   // Gives `to` every extended attribute of `from`, and none that `from` lacks
   // of those that decide who may use the file.
   int CopyAttributes(int from, int to);

@@ -16,10 +16,19 @@ namespace host {
 void HoldStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
+    int holder = ::open("/dev/null", O_RDONLY);
+    if (holder < 0) {
+      // No /dev/null (a private /dev): the read end of a pipe whose write
+      // end is closed carries no data either way. Its write end may take a
+      // number still to be held; the loop comes to it.
+      int ends[2];
+      if (::pipe(ends) != 0) continue;
+      ::close(ends[1]);
+      holder = ends[0];
+    }
+    if (holder != fd) {
+      ::dup2(holder, fd);
+      ::close(holder);
     }
   }
 }

@@ -10,8 +10,9 @@
 namespace host {
 
 // A standard stream closed at the start is held by /dev/null, opened for
-// reading only: no file the program opens takes its number (so no message
-// can land in VCRAFT.CFG), and writing to it still fails as before.
+// reading only, or where that cannot be opened by the read end of an empty
+// pipe: no file the program opens takes its number (so no message can land
+// in VCRAFT.CFG), and writing to it still fails as before.
 void HoldStandardStreams();
 
 // A file-size limit (ulimit -f) makes a write fail with an error instead of

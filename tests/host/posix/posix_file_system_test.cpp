@@ -4,30 +4,38 @@
 #include "host/posix/posix_file_system.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <linux/fs.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "host/posix/file_lock.h"
+#include "support/lock_of_another_process.h"
 #include "support/test_machine.h"
 
 namespace host {
 namespace {
 
 using testing_support::FaultyFileSystem;
+using testing_support::LockOfAnotherProcess;
+using testing_support::OtherLock;
 using testing_support::TempFolder;
 
 constexpr uid_t kNobody = 65534;
@@ -349,6 +357,79 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
   }
 }
 
+// Makes a folder append-only (chattr +a) until destroyed: names may be added
+// to it, but none removed or renamed away.
+class AppendOnlyFolder {
+ public:
+  explicit AppendOnlyFolder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int append = flags_ | FS_APPEND_FL;
+    set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &append) == 0;
+  }
+  ~AppendOnlyFolder() {
+    if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Set() const { return set_; }
+
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool set_ = false;
+};
+
+TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayName) {
+  // The rename over the old file is refused there, and so is removing any
+  // name made for the new one: nothing named may be made that fails.
+  struct Case {
+    const char* what;
+    bool unnamed, exists;
+    std::size_t size;  // of the old file: a large one is kept on disk meanwhile
+  };
+  const Case cases[] = {
+      {"a small file", true, true, 15},
+      {"a small file, no unnamed files", false, true, 15},
+      {"a large file", true, true, 200000},
+      {"a large file, no unnamed files", false, true, 200000},
+      {"no file yet", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/VCRAFT.CFG";
+    if (c.exists) folder.Write("VCRAFT.CFG", std::string(c.size - 13, '7') + ",1,15,1,14,1\r\n");
+    const ino_t inode = StatOf(path).st_ino;
+    AppendOnlyFolder append_only(folder.Path());
+    if (!append_only.Set()) {
+      GTEST_SKIP() << "chattr +a is refused here (needs root and a file system such as ext4 that has it)";
+    }
+    FaultyFileSystem files(folder.Path());
+    files.no_unnamed_files = !c.unnamed;
+    EXPECT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << c.what;
+    if (c.exists) {
+      EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
+    }
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+  }
+}
+
+TEST(PosixFileSystem, ARenameRefusedWithEpermRewritesInPlaceAndLeavesNothing) {
+  // As in a folder of others with the sticky bit, or one that keeps its
+  // names without saying so.
+  for (bool unnamed : {true, false}) {
+    TempFolder folder;
+    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    const ino_t inode = StatOf(folder.Path() + "/VCRAFT.CFG").st_ino;
+    FaultyFileSystem files(folder.Path());
+    files.no_unnamed_files = !unnamed;
+    files.fail_rename = EPERM;
+    EXPECT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << unnamed;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+    EXPECT_EQ(StatOf(folder.Path() + "/VCRAFT.CFG").st_ino, inode);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << unnamed;
+  }
+}
+
 TEST(PosixFileSystem, NoEntryOfAnyNameCanBlockASave) {
   TempFolder folder;
   folder.Write("VCRAFT.CFG", "old");
@@ -572,6 +653,65 @@ TEST(PosixFileSystem, AFolderReachedThroughAnotherUsersLinkIsReadButNotSavedIn) 
   ::rmdir((top.Path() + "/real").c_str());
 }
 
+TEST(PosixFileSystem, ALinkSwappedForAFileWhileFollowedIsWalkedAgain) {
+  // Another program keeps swapping a link and a regular file of the same
+  // name, each put in place whole by a rename. Every save, read and opening
+  // of the folder either works on what it found or says what stood there; the
+  // system's "Invalid argument" of reading a link that is a link no more
+  // never comes out.
+  TempFolder folder;
+  ASSERT_EQ(::mkdir((folder.Path() + "/real").c_str(), 0755), 0);
+  folder.Write("real.cfg", "7,1,15,1,14,1\r\n");
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string base = folder.Path() + "/";
+    auto put = [&](const std::string& name, const char* link_to) {
+      const std::string fresh = base + "swap";
+      if (link_to) {
+        if (::symlink(link_to, fresh.c_str()) != 0) return;
+      } else {
+        ::close(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+      }
+      ::rename(fresh.c_str(), (base + name).c_str());
+    };
+    while (!done) {
+      put("VCRAFT.CFG", nullptr);
+      put("VCRAFT.CFG", "real.cfg");
+      put("sub", nullptr);
+      put("sub", "real");
+    }
+  });
+  const std::string invalid = std::strerror(EINVAL);
+  int invalids = 0, walks = 0;
+  std::string seen;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (; std::chrono::steady_clock::now() < until; ++walks) {
+    PosixFileSystem files(folder.Path());
+    const pc::FileStatus saved = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+    std::unique_ptr<pc::InputFile> file;
+    const pc::FileStatus opened = files.Open("VCRAFT.CFG", file);
+    std::string folder_error;
+    try {
+      PosixFileSystem sub(folder.Path() + "/sub");
+    } catch (const std::runtime_error& error) {
+      folder_error = error.what();
+    }
+    for (const std::string& reason : {saved.reason, opened.reason, folder_error}) {
+      if (reason.find(invalid) != std::string::npos) {
+        ++invalids;
+        seen = reason;
+      }
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(invalids, 0) << walks << " rounds; one said: " << seen;
+  for (const std::string& name : folder.Entries()) {
+    if (name != "real") ::unlink((folder.Path() + "/" + name).c_str());
+  }
+  ::rmdir((folder.Path() + "/real").c_str());
+}
+
 // Asks the real file-system check, which the faulty one overrides.
 struct FileSystemKinds : PosixFileSystem {
   using PosixFileSystem::PosixFileSystem;
@@ -712,6 +852,13 @@ TEST(PosixFileSystem, ALockedFileIsWaitedForAndThenLeftAloneWithAReason) {
   }
 }
 
+// Lock calls of a file system without open-file-description locks, or with
+// no locks at all (some NFS and FUSE mounts).
+int NoLocks(int, LockKind) { return ENOLCK; }
+int InvalidLock(int, LockKind) { return EINVAL; }
+int SystemFlock(int fd, LockKind kind) { return kSystemLockCalls.whole_file(fd, kind); }
+constexpr LockCalls kFlockOnly{InvalidLock, SystemFlock};
+
 TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
   TempFolder folder;
   folder.Write("VCRAFT.CFG", "1");
@@ -719,14 +866,91 @@ TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
   const int mine = ::open((folder.Path() + "/VCRAFT.CFG").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const auto soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(100); };
-  EXPECT_FALSE(LockFile(mine, LockKind::Shared, soon(), true));
+  EXPECT_FALSE(LockFile(mine, LockKind::Shared, soon(), kFlockOnly));
   ::flock(held, LOCK_UN);
-  EXPECT_TRUE(LockFile(mine, LockKind::Exclusive, soon(), true));
+  EXPECT_TRUE(LockFile(mine, LockKind::Exclusive, soon(), kFlockOnly));
   EXPECT_NE(::flock(held, LOCK_SH | LOCK_NB), 0);
   UnlockFile(mine);
   EXPECT_EQ(::flock(held, LOCK_SH | LOCK_NB), 0);
   ::close(held);
   ::close(mine);
+}
+
+TEST(PosixFileSystem, ALockOfAnyKindThatAnotherProgramHoldsIsWaitedFor) {
+  const struct {
+    const char* what;
+    OtherLock how;
+  } kinds[] = {
+      {"flock(1)", OtherLock::FlockCommand},
+      {"an fcntl record lock", OtherLock::Record},
+      {"an open-file-description lock", OtherLock::OpenFileDescription},
+  };
+  for (const auto& kind : kinds) {
+    for (bool hard_link : {false, true}) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      const std::string path = folder.Path() + "/VCRAFT.CFG";
+      if (hard_link) {
+        ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+      }
+      FaultyFileSystem files(folder.Path());
+      files.LockWait(std::chrono::milliseconds(200));
+      {
+        LockOfAnotherProcess saving(path, kind.how, true);
+        if (!saving.Held() && kind.how == OtherLock::FlockCommand) GTEST_SKIP() << "no flock command here (util-linux)";
+        ASSERT_TRUE(saving.Held()) << kind.what;
+        EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").error, pc::FileError::Locked) << kind.what;
+        std::unique_ptr<pc::InputFile> file;
+        EXPECT_EQ(files.Open("VCRAFT.CFG", file).error, pc::FileError::Locked) << kind.what;
+        EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+      }
+      {
+        LockOfAnotherProcess reading(path, kind.how, false);  // reads share it, a save waits
+        ASSERT_TRUE(reading.Held()) << kind.what;
+        EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+        EXPECT_EQ(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n").error, pc::FileError::Locked) << kind.what;
+      }
+      files.LockWait(std::chrono::seconds(60));
+      LockOfAnotherProcess saving(path, kind.how, true);
+      ASSERT_TRUE(saving.Held());
+      pc::FileStatus status;
+      std::thread save([&] { status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n"); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a chance to go ahead wrongly
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << kind.what;
+      saving.Release();
+      save.join();
+      EXPECT_TRUE(status) << kind.what;
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << kind.what;
+      EXPECT_EQ(folder.Entries().size(), hard_link ? 2u : 1u) << kind.what;
+    }
+  }
+}
+
+// A folder on a file system where neither lock call works.
+struct UnlockableFileSystem : FaultyFileSystem {
+  explicit UnlockableFileSystem(const std::string& path, const LockCalls& calls) : FaultyFileSystem(path) {
+    lock_calls_ = &calls;
+  }
+};
+
+TEST(PosixFileSystem, WhereNoLockWorksTheFileIsUsedUnlockedAtOnce) {
+  static constexpr LockCalls kNone{NoLocks, NoLocks}, kInvalid{InvalidLock, InvalidLock},
+      kMixed{NoLocks, InvalidLock};
+  for (const LockCalls* calls : {&kNone, &kInvalid, &kMixed}) {
+    for (bool hard_link : {false, true}) {
+      TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      if (hard_link) {
+        ASSERT_EQ(::link((folder.Path() + "/VCRAFT.CFG").c_str(), (folder.Path() + "/other").c_str()), 0);
+      }
+      UnlockableFileSystem files(folder.Path(), *calls);  // the wait of 5 s, as in use
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(ReadAll(files, "VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+      EXPECT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << hard_link;
+      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "waited for a lock that cannot be";
+    }
+  }
 }
 
 TEST(PosixFileSystem, ConcurrentSavesAndReadsNeverMixOrCutARecord) {
@@ -805,6 +1029,113 @@ TEST(PosixFileSystem, AHardLinkedFileOfAnySizeIsRewrittenInPlace) {
   EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
   EXPECT_EQ(StatOf(path).st_ino, inode);
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"}));
+}
+
+// Runs `body` in a child process with mounts of its own, which it may change
+// freely: what it returns ("" when all held) comes back, or nullopt where
+// a private mount namespace cannot be had here.
+std::optional<std::string> WithPrivateMounts(const std::function<std::string()>& body) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    const std::string said = body();
+    if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended badly: " + said;
+  return said;
+}
+
+// Fills the file system of `folder` to the last block with a file `name`.
+void FillUp(const std::string& folder, const std::string& name) {
+  const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string block(4096, 'x');
+  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (fd >= 0 && ::write(fd, block.data(), 1) > 0) {
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+TEST(PosixFileSystem, ALargeFileOnAFullDiskIsKeptInTmpdirOrTmpWhileRewrittenInPlace) {
+  // A hard-linked file larger than the in-memory limit on a disk with no room
+  // for a copy of it: the copy of the old contents goes to $TMPDIR, else /tmp,
+  // though the unnamed file beside it could be made and took some bytes first.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system of its own";
+  struct Case {
+    const char* what;
+    const char* tmpdir;  // "full": the file's own full folder; "roomy": a folder with room; null: unset
+    const char* tmp;     // what /tmp is: "full" or "roomy"
+    bool saved;
+  };
+  const Case cases[] = {
+      {"$TMPDIR has room", "roomy", "full", true},
+      {"$TMPDIR is full too, /tmp has room", "full", "roomy", true},
+      {"no $TMPDIR, /tmp has room", nullptr, "roomy", true},
+      {"nowhere has room", "full", "full", false},
+  };
+  const std::string old_text = std::string(600000, '7') + ",1,15,1,14,1\r\n";
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string cv = folder.Path() + "/cv", roomy = "/tmp/roomy";  // the latter in a /tmp of its own
+    ASSERT_EQ(::mkdir(cv.c_str(), 0755), 0);
+    const auto said = WithPrivateMounts([&]() -> std::string {
+      if (::mount("tmpfs", cv.c_str(), "tmpfs", 0, "size=1m") != 0) return "cannot mount a tmpfs";
+      const int fd = ::open((cv + "/VCRAFT.CFG").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, old_text.data(), old_text.size()) != static_cast<ssize_t>(old_text.size())) {
+        return "cannot write the old file";
+      }
+      ::close(fd);
+      if (::link((cv + "/VCRAFT.CFG").c_str(), (cv + "/other").c_str()) != 0) return "cannot link";
+      FillUp(cv, "filler");
+      // Held before /tmp is mounted over, which hides the test's folder.
+      PosixFileSystem files(cv);
+      const int held = ::open(cv.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (c.tmpdir && std::string(c.tmpdir) == "full") ::setenv("TMPDIR", cv.c_str(), 1);
+      if (c.tmpdir && std::string(c.tmpdir) == "roomy") ::setenv("TMPDIR", roomy.c_str(), 1);
+      if (!c.tmpdir) ::unsetenv("TMPDIR");
+      if (::mount("tmpfs", "/tmp", "tmpfs", 0, "size=1m") != 0 || ::mkdir(roomy.c_str(), 0755) != 0 ||
+          ::mount("tmpfs", roomy.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        return "cannot mount a tmpfs on /tmp";
+      }
+      if (std::string(c.tmp) == "full") FillUp("/tmp", "filler");
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      std::string wrong;
+      const std::string now = ReadAll(files, "other");
+      if (c.saved && (!status || now != "1,2,3,4,5,6\r\n")) wrong += "not saved: " + testing::PrintToString(status);
+      if (!c.saved && (status.error != pc::FileError::Full || now != old_text)) {
+        wrong += "not refused as full with the old file kept: " + testing::PrintToString(status);
+      }
+      // Nothing left behind anywhere.
+      for (const std::string& place : {cv, roomy, std::string("/tmp")}) {
+        const int listed = place == cv ? ::dup(held) : ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+          while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != "VCRAFT.CFG" && name != "other" && name != "filler" &&
+                name != "roomy") {
+              wrong += " left behind: " + place + "/" + name;
+            }
+          }
+          ::closedir(dir);
+        }
+      }
+      return wrong;
+    });
+    if (!said) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*said, "") << c.what;
+  }
 }
 
 // The file's access list as getfacl shows it, or empty when it cannot be read.
