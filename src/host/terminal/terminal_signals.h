@@ -27,7 +27,8 @@ void AppendRestore(std::string_view control);
 // has the terminal again, `after` is written and the screen is drawn anew,
 // as after a new size.
 void WrapStop(std::string_view before, std::string_view after);
-// The default actions again.
+// The default actions again; but once a request to end has come, the
+// others are ignored, so that the program ends by the first.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.
 void RestoreAndClose();
