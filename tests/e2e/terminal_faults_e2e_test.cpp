@@ -112,8 +112,8 @@ TEST(TerminalFaults, ATerminalThatNeverAnswersIsWaitedForOnceAndThenSentEveryScr
 
 TEST(TerminalFaults, WhileTheTerminalIsTooSmallATypedKeyCostsNoCpu) {
   // A key waits in the terminal while the notice shows; so may the Esc of a
-  // key begun just before (a long ESCDELAY keeps it unfinished). Neither may
-  // wake the program over and over.
+  // key begun just before, whose wait for the rest of the key runs out while
+  // the notice shows. Neither may wake the program over and over.
   struct Case {
     std::string what;
     std::string before;  // typed while the preview shows
@@ -122,16 +122,16 @@ TEST(TerminalFaults, WhileTheTerminalIsTooSmallATypedKeyCostsNoCpu) {
   for (const Case& c : cases) {
     testing_support::TempFolder folder;
     PtyTerminal t;
-    ASSERT_TRUE(Launch(t, folder, kConfig, {{"ESCDELAY", "60000"}})) << c.what;
+    ASSERT_TRUE(Launch(t, folder, kConfig, {{"ESCDELAY", "300"}})) << c.what;
     t.Settle();
     if (!c.before.empty()) {
       t.Send(c.before);
-      t.Settle(300ms);
+      t.Settle(100ms, 100ms);
     }
     t.Resize(20, 60);
     ASSERT_TRUE(t.WaitForText(kTooSmall)) << c.what << "\n" << t.Screen();
     t.Send("1");
-    t.Settle(300ms);
+    t.Settle(300ms, 300ms);  // the Esc's wait has run out
     const double before = CpuSeconds(t.Pid());
     t.Settle(1000ms, 1000ms);
     const double used = CpuSeconds(t.Pid()) - before;
