@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
