@@ -241,7 +241,9 @@ void RemoveHandlers() {
   // A stop from now on stops the process: the terminal is being handed back.
   if (g_signals.stop_wrapped) Handle(SIGTSTP, SIG_DFL);
   g_signals.stop_wrapped = false;
-  for (int signal : kEndSignals) Handle(signal, SIG_DFL);
+  // Once asked to end, the program ends by that request: another one, come
+  // while the terminal is handed back, is dropped rather than ending it first.
+  for (int signal : kEndSignals) Handle(signal, g_signals.end_signal != 0 ? SIG_IGN : SIG_DFL);
   for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
   Handle(SIGWINCH, SIG_DFL);
 }

@@ -41,7 +41,8 @@ void WrapStop(std::string_view before, std::string_view after);
 void SetAnswers(bool answers);
 void SetAwaiting(bool awaiting);
 bool Awaiting();
-// The default actions again.
+// The default actions again; but once a request to end has come, the
+// others are ignored, so that the program ends by the first.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.
 void RestoreAndClose();
