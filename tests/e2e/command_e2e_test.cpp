@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -27,38 +31,54 @@ constexpr uid_t kNobody = 65534;
 struct Result {
   int status = -1;
   std::string out, err;
+  std::string not_started;  // why the program could not be started; empty when it ran
 };
 
-// Runs the program with `arguments`, no terminal and no input, in `folder`
-// (a fresh empty one by default), with HOME there too: whatever the program
-// does, it can write nowhere but there.
-Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
-                  const std::function<void()>& in_child = {}) {
+// Runs `binary` with `arguments`, no terminal and no input, in `folder` (a
+// fresh empty one by default), with HOME there too: whatever the program
+// does, it can write nowhere but there. A program that could not be started
+// has no status: the child says why through a pipe that closes on exec.
+Result Execute(const std::string& binary, const std::vector<std::string>& arguments, const std::string& folder,
+               const std::function<void()>& in_child) {
   testing_support::TempFolder scratch;
   const std::string here = folder.empty() ? scratch.Path() : folder;
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  int in[2], out[2], err[2], report[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    Result none;
+    none.not_started = "no pipes";
+    return none;
+  }
   ::close(in[1]);  // no input: the end of it at once
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(report[0]);
+    const auto fail = [&](const char* what, const std::string& path) {
+      const int error = errno;
+      char text[4096];
+      const int n = std::snprintf(text, sizeof text, "cannot %s %s as user %u: %s", what, path.c_str(),
+                                  static_cast<unsigned>(::geteuid()), std::strerror(error));
+      if (n > 0) (void)!::write(report[1], text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+      ::_exit(127);
+    };
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
-    if (::chdir(here.c_str()) != 0) ::_exit(126);
+    if (::chdir(here.c_str()) != 0) fail("enter", here);
     ::unsetenv("TERM");
     ::setenv("HOME", here.c_str(), 1);
     if (in_child) in_child();
-    std::vector<char*> argv{const_cast<char*>(kBinary)};
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(kBinary, argv.data());
-    ::_exit(127);
+    ::execv(binary.c_str(), argv.data());
+    fail("start", binary);
   }
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  ::close(report[1]);
   Result result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   for (int open = 2; open > 0;) {
@@ -78,12 +98,45 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
   }
   int raw = 0;
   ::waitpid(child, &raw, 0);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  char why[4096];
+  const ssize_t n = ::read(report[0], why, sizeof why);
+  ::close(report[0]);
+  if (n > 0) {
+    result.not_started.assign(why, static_cast<std::size_t>(n));
+  } else {
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  return result;
+}
+
+// The program of this build, run as root or the user running the tests.
+Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
+                  const std::function<void()>& in_child = {}) {
+  Result result = Execute(kBinary, arguments, folder, in_child);
+  EXPECT_EQ(result.not_started, "");
   return result;
 }
 
 void AsNobody() {
   if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(125);
+}
+
+// The program run as the user nobody, from a copy in a folder of the test's
+// own that anyone may enter: the build itself may lie where only its owner
+// can reach it (a checkout in /root). Where nobody still cannot start it (a
+// temporary folder only root may enter, or mounted noexec), not_started
+// says why, and the caller skips.
+Result RunAsNobody(const std::vector<std::string>& arguments) {
+  testing_support::TempFolder copy;
+  const std::string binary = copy.Path() + "/vcraft-colors";
+  std::error_code failed;
+  std::filesystem::copy_file(kBinary, binary, failed);
+  if (failed || ::chmod(binary.c_str(), 0755) != 0 || ::chmod(copy.Path().c_str(), 0755) != 0) {
+    Result none;
+    none.not_started = "cannot copy " + std::string(kBinary) + " to " + binary;
+    return none;
+  }
+  return Execute(binary, arguments, {}, AsNobody);
 }
 
 TEST(Command, HelpVersionAndMistakesNeedNoTerminal) {
@@ -261,7 +314,8 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
   ::chmod((folder.Path() + "/VCRAFT.CFG").c_str(), 0644);
   ::chmod(folder.Path().c_str(), 0555);
-  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
+  const Result r = RunAsNobody({"--set", "0,15,15,0,15,0", folder.Path()});
+  if (!r.not_started.empty()) GTEST_SKIP() << r.not_started;
   // Nor may nobody write root's 0644 file, so it is refused as read-only.
   EXPECT_EQ(r.status, 70) << r.err;
   EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
@@ -300,7 +354,8 @@ TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
   ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // its owner's chmod 444
-  const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
+  const Result mine = RunAsNobody({"--set", "0,15,15,0,15,0", folder.Path()});
+  if (!mine.not_started.empty()) GTEST_SKIP() << mine.not_started;
   EXPECT_EQ(mine.status, 70) << mine.err;
   EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
             std::string::npos)
