@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -32,38 +35,54 @@ constexpr uid_t kNobody = 65534;
 struct Result {
   int status = -1;
   std::string out, err;
+  std::string not_started;  // why the program could not be started; empty when it ran
 };
 
-// Runs the program with `arguments`, no terminal and no input, in `folder`
-// (a fresh empty one by default), with HOME there too: whatever the program
-// does, it can write nowhere but there.
-Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
-                  const std::function<void()>& in_child = {}, const std::string& program = kBinary) {
+// Runs `binary` with `arguments`, no terminal and no input, in `folder` (a
+// fresh empty one by default), with HOME there too: whatever the program
+// does, it can write nowhere but there. A program that could not be started
+// has no status: the child says why through a pipe that closes on exec.
+Result Execute(const std::string& binary, const std::vector<std::string>& arguments, const std::string& folder,
+               const std::function<void()>& in_child) {
   testing_support::TempFolder scratch;
   const std::string here = folder.empty() ? scratch.Path() : folder;
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  int in[2], out[2], err[2], report[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    Result none;
+    none.not_started = "no pipes";
+    return none;
+  }
   ::close(in[1]);  // no input: the end of it at once
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(report[0]);
+    const auto fail = [&](const char* what, const std::string& path) {
+      const int error = errno;
+      char text[4096];
+      const int n = std::snprintf(text, sizeof text, "cannot %s %s as user %u: %s", what, path.c_str(),
+                                  static_cast<unsigned>(::geteuid()), std::strerror(error));
+      if (n > 0) (void)!::write(report[1], text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
+      ::_exit(127);
+    };
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
-    if (::chdir(here.c_str()) != 0) ::_exit(126);
+    if (::chdir(here.c_str()) != 0) fail("enter", here);
     ::unsetenv("TERM");
     ::setenv("HOME", here.c_str(), 1);
     if (in_child) in_child();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ::execv(binary.c_str(), argv.data());
+    fail("start", binary);
   }
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  ::close(report[1]);
   Result result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   for (int open = 2; open > 0;) {
@@ -83,12 +102,53 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
   }
   int raw = 0;
   ::waitpid(child, &raw, 0);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  char why[4096];
+  const ssize_t n = ::read(report[0], why, sizeof why);
+  ::close(report[0]);
+  if (n > 0) {
+    result.not_started.assign(why, static_cast<std::size_t>(n));
+  } else {
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  return result;
+}
+
+// The program of this build, run as root or the user running the tests.
+Result RunProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
+                  const std::function<void()>& in_child = {}, const std::string& program = kBinary) {
+  Result result = Execute(program, arguments, folder, in_child);
+  EXPECT_EQ(result.not_started, "");
   return result;
 }
 
 void AsNobody() {
   if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(125);
+}
+
+// The program run as the user nobody, from a copy in a folder of the test's
+// own that anyone may enter: the build itself may lie where only its owner
+// can reach it (a checkout in /root). Where nobody still cannot start it (a
+// temporary folder only root may enter, or mounted noexec), not_started
+// says why, and the caller skips.
+// The program copied into `copy`, which anyone may enter; empty where it
+// cannot be.
+std::string ReachableCopy(const testing_support::TempFolder& copy) {
+  const std::string binary = copy.Path() + "/vcraft-colors";
+  std::error_code failed;
+  std::filesystem::copy_file(kBinary, binary, failed);
+  if (failed || ::chmod(binary.c_str(), 0755) != 0 || ::chmod(copy.Path().c_str(), 0755) != 0) return {};
+  return binary;
+}
+
+Result RunAsNobody(const std::vector<std::string>& arguments) {
+  testing_support::TempFolder copy;
+  const std::string binary = ReachableCopy(copy);
+  if (binary.empty()) {
+    Result none;
+    none.not_started = "cannot copy " + std::string(kBinary) + " to " + copy.Path();
+    return none;
+  }
+  return Execute(binary, arguments, {}, AsNobody);
 }
 
 TEST(Command, HelpVersionAndMistakesNeedNoTerminal) {
@@ -262,8 +322,8 @@ TEST(Command, SetWritesTheSixValuesSafely) {
 
 // The command that a failed save says saves the colours, as a user would
 // paste it into bash, with the program found on PATH by its name.
-Result RunAdvice(const std::string& advice, const std::string& folder, const std::function<void()>& as_user) {
-  const std::string binary = kBinary;
+Result RunAdvice(const std::string& advice, const std::string& binary, const std::string& folder,
+                 const std::function<void()>& as_user) {
   const std::string bin_folder = binary.substr(0, binary.rfind('/'));
   return RunProgram({"-c", advice}, folder, [&] {
     ::setenv("PATH", (bin_folder + ":/usr/bin:/bin").c_str(), 1);
@@ -292,6 +352,13 @@ TEST(Command, AFailedSetSaysHowToSaveTheColoursAndThatCommandSavesThem) {
   // nobody, since root may write any file.
   const bool root = ::geteuid() == 0;
   const std::function<void()> as_user = root ? std::function<void()>(AsNobody) : std::function<void()>();
+  // Nobody may not reach the build (a checkout in /root): a copy they can.
+  testing_support::TempFolder copy;
+  const std::string binary = root ? ReachableCopy(copy) : std::string(kBinary);
+  if (binary.empty()) GTEST_SKIP() << "the program cannot be copied where nobody may run it: " << copy.Path();
+  if (root && !Execute(binary, {"--version"}, {}, AsNobody).not_started.empty()) {
+    GTEST_SKIP() << "nobody cannot start " << binary << " (a temporary folder only root may enter, or noexec)";
+  }
   struct Case {
     std::string folder;               // made in a scratch folder, where the program runs
     std::vector<std::string> given;   // how the command line names it
@@ -322,7 +389,7 @@ TEST(Command, AFailedSetSaysHowToSaveTheColoursAndThatCommandSavesThem) {
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     std::vector<std::string> arguments = {"--set", "4,0,15,2.5,14,3"};
     arguments.insert(arguments.end(), c.given.begin(), c.given.end());
-    const Result failed = RunProgram(arguments, c.given.empty() ? folder : scratch.Path(), as_user);
+    const Result failed = RunProgram(arguments, c.given.empty() ? folder : scratch.Path(), as_user, binary);
     EXPECT_EQ(failed.status, 70) << what << ": " << failed.err;
     std::string shown = c.shown;
     if (const std::size_t at = shown.find('@'); at != std::string::npos) shown.replace(at, 1, scratch.Path());
@@ -336,7 +403,7 @@ TEST(Command, AFailedSetSaysHowToSaveTheColoursAndThatCommandSavesThem) {
     // Once the file may be written, the advice saves the colours, run where
     // the program was.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const Result again = RunAdvice(Advice(failed.err), c.given.empty() ? folder : scratch.Path(), as_user);
+    const Result again = RunAdvice(Advice(failed.err), binary, c.given.empty() ? folder : scratch.Path(), as_user);
     EXPECT_EQ(again.status, 0) << what << ": " << Advice(failed.err) << ": " << again.err;
     EXPECT_EQ(scratch.Read(c.folder + "/VCRAFT.CFG"), "4,0,15,2.5,14,3\r\n") << what;
     ::unlink(file.c_str());
@@ -411,7 +478,8 @@ TEST(Command, SetInAFolderThatCannotBeWrittenKeepsTheOldFile) {
   folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
   ::chmod((folder.Path() + "/VCRAFT.CFG").c_str(), 0644);
   ::chmod(folder.Path().c_str(), 0555);
-  const Result r = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
+  const Result r = RunAsNobody({"--set", "0,15,15,0,15,0", folder.Path()});
+  if (!r.not_started.empty()) GTEST_SKIP() << r.not_started;
   // Nor may nobody write root's 0644 file, so it is refused as read-only.
   EXPECT_EQ(r.status, 70) << r.err;
   EXPECT_NE(r.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
@@ -450,7 +518,8 @@ TEST(Command, AReadOnlyFileIsNotSavedExceptByRoot) {
   ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // its owner's chmod 444
-  const Result mine = RunProgram({"--set", "0,15,15,0,15,0", folder.Path()}, {}, AsNobody);
+  const Result mine = RunAsNobody({"--set", "0,15,15,0,15,0", folder.Path()});
+  if (!mine.not_started.empty()) GTEST_SKIP() << mine.not_started;
   EXPECT_EQ(mine.status, 70) << mine.err;
   EXPECT_NE(mine.err.find("VCRAFT.CFG in the folder " + folder.Path() + " is read-only, so it was not saved"),
             std::string::npos)
