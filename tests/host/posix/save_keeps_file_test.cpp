@@ -164,7 +164,7 @@ TEST(SaveKeepsTheFile, SetIdAndStickyBitsSurvive) {
 }
 
 // The bytes of address space the process has mapped now.
-std::size_t MappedBytes() {
+[[maybe_unused]] std::size_t MappedBytes() {
   std::size_t pages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
