@@ -34,7 +34,7 @@ void Say(std::string_view text) { WriteError(shell::ProgramLine(text)); }
 // What the program prints must arrive: a write that fails is said on stderr
 // and ends with the error a full disk or another device would give.
 int PrintOut(const std::string& text) {
-  const pc::FileStatus written = host::WriteStandardOutput(text);
+  const pc::FileStatus written = host::posix::WriteStandardOutput(text);
   if (written) return 0;
   WriteError(shell::OutputFailureText(written));
   return shell::OutputFailureStatus(written);
@@ -54,27 +54,27 @@ int Finish(const shell::Ending& ending) {
 
 // --show and --set, drawn nowhere.
 int WithoutScreen(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files) {
-  host::OffscreenBackend offscreen;
+  host::offscreen::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
   // Held for the rest of the process: it ends soon after the save.
   return Finish(shell::RunWithoutScreen(line, invocation, machine, files, [](const std::function<void()>& save) {
-    host::HoldEndSignals();
+    host::posix::HoldEndSignals();
     save();
   }));
 }
 
 int OnTerminal(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files,
                int& signal) {
-  if (const auto why = host::TerminalBackend::Unusable()) {
+  if (const auto why = host::terminal::TerminalBackend::Unusable()) {
     Say(*why);
     return kCannotStart;
   }
   shell::Outcome outcome;
   try {
-    host::TerminalOptions options;
+    host::terminal::TerminalOptions options;
     options.terminal_palette = line.terminal_palette;
     options.mouse = line.mouse;
-    host::TerminalBackend terminal(options);
+    host::terminal::TerminalBackend terminal(options);
     pc::Machine machine(terminal);
     if (!terminal.HasColors()) machine.SetVideoMode(pc::kMonochromeText);
     shell::Program program(machine, files);
@@ -91,13 +91,13 @@ int OnTerminal(const shell::CommandLine& line, const shell::Invocation& invocati
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::IgnoreFileSizeLimit();
-  host::HoldStandardStreams();
+  host::posix::IgnoreFileSizeLimit();
+  host::posix::HoldStandardStreams();
   const shell::CommandLine line = shell::ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
   if (const auto answer = shell::AnswerAtOnce(line, VCRAFT_VERSION)) return Finish(*answer);
-  std::unique_ptr<host::PosixFileSystem> files;
+  std::unique_ptr<host::posix::PosixFileSystem> files;
   try {
-    files = std::make_unique<host::PosixFileSystem>(line.folder);
+    files = std::make_unique<host::posix::PosixFileSystem>(line.folder);
   } catch (const pc::FolderUnusable& error) {
     WriteError(shell::FolderFailureText(line.folder, error.status));
     return kCannotStart;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     // Asked to end by a signal: with the terminal back, end by that signal,
     // so that the parent (a shell loop, say) sees how it ended.
     std::fflush(nullptr);
-    host::EndBySignal(signal);
+    host::posix::EndBySignal(signal);
   }
   return status;
 }

@@ -491,7 +491,7 @@ TEST(Program, NamesInErrorSentencesCannotDriveTheTerminal) {
   const std::string odd = parent.Path() + "/cv\x1b]2;owned\x07\x9b";
   ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
   testing_support::HeadlessBackend backend;
-  host::PosixFileSystem files(odd);
+  host::posix::PosixFileSystem files(odd);
   pc::Machine machine(backend);
   Program program(machine, files);
   const Outcome outcome = program.Run();

@@ -75,7 +75,7 @@ class FailingInput : public pc::InputFile {
       : file_(std::move(file)), left_(good), error_(error) {}
   pc::FileStatus Read(char* buffer, std::size_t size, std::size_t& count) override {
     count = 0;
-    if (left_ == 0) return host::Failure(error_, pc::FileStep::Read);
+    if (left_ == 0) return host::posix::Failure(error_, pc::FileStep::Read);
     pc::FileStatus status = file_->Read(buffer, std::min(size, left_), count);
     left_ -= count;
     return status;

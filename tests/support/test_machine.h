@@ -24,7 +24,7 @@ namespace testing_support {
 bool MakeDevice(const TempFolder& folder, const std::string& name, unsigned major, unsigned minor);
 
 // Makes chosen steps of the file layer fail with an errno value.
-class FaultyFileSystem : public host::PosixFileSystem, public FaultPolicy<int> {
+class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy<int> {
  public:
   using PosixFileSystem::PosixFileSystem;
   int fail_link = 0;  // naming an unnamed file

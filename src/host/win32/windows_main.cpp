@@ -87,7 +87,7 @@ int Finish(const shell::Ending& ending) {
 
 // --show and --set, drawn nowhere.
 int WithoutScreen(const shell::CommandLine& line, const shell::Invocation& invocation, pc::FileSystem& files) {
-  host::OffscreenBackend offscreen;
+  host::offscreen::OffscreenBackend offscreen;
   pc::Machine machine(offscreen);
   return Finish(shell::RunWithoutScreen(line, invocation, machine, files, [](const std::function<void()>& save) {
     host::win32::EndRequests held;
