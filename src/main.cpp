@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/printable.h"
 #include "host/offscreen/offscreen_backend.h"
 #include "host/posix/posix_file_system.h"
 #include "host/posix/process.h"
@@ -21,6 +20,7 @@
 #include "shell/ending_text.h"
 #include "shell/program.h"
 #include "shell/screenless_run.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int OnTerminal(const shell::CommandLine& line, const shell::Invocation& invocati
     outcome = program.Run();
   } catch (const std::exception& error) {
     // The message may hold TERM's value, which anyone can set.
-    Say(console::Printable(error.what()));
+    Say(text::Printable(error.what()));
     return kCannotStart;
   }
   signal = outcome.signal;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     WriteError(shell::FolderFailureText(line.folder, error.status));
     return kCannotStart;
   } catch (const std::exception& error) {
-    Say("cannot use the folder " + console::Printable(error.what()));
+    Say("cannot use the folder " + text::Printable(error.what()));
     return kCannotStart;
   }
   const shell::Invocation invocation =

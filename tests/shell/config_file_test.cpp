@@ -7,9 +7,9 @@
 #include <array>
 #include <optional>
 
-#include "console/numbers.h"
 #include "console/sequential_file.h"
 #include "support/test_machine.h"
+#include "text/numbers.h"
 
 namespace shell {
 namespace {
@@ -68,7 +68,7 @@ TEST(ConfigFile, ReadingRules) {
 std::string Fields(console::SequentialInput& input) {
   std::string fields;
   float value = 0;
-  while (input.ReadNumber(value)) fields += console::FormatNumber(value) + " | ";
+  while (input.ReadNumber(value)) fields += text::FormatNumber(value) + " | ";
   return fields + (input.AtEnd() ? "end" : "stopped");
 }
 

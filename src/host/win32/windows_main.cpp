@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/printable.h"
 #include "host/offscreen/offscreen_backend.h"
 #include "host/win32/console_api.h"
 #include "host/win32/console_backend.h"
@@ -25,6 +24,7 @@
 #include "shell/ending_text.h"
 #include "shell/program.h"
 #include "shell/screenless_run.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int OnConsole(const shell::CommandLine& line, const shell::Invocation& invocatio
       outcome = program.Run();
     }
   } catch (const std::exception& error) {
-    Say(console::Printable(error.what()));
+    Say(text::Printable(error.what()));
     return kCannotStart;
   }
   const int status = Report(outcome, invocation);
@@ -136,7 +136,7 @@ int wmain(int argc, wchar_t** argv) {
     Write(STD_ERROR_HANDLE, shell::FolderFailureText(line.folder, error.status));
     return kCannotStart;
   } catch (const std::exception& error) {
-    Say("cannot use the folder " + console::Printable(error.what()));
+    Say("cannot use the folder " + text::Printable(error.what()));
     return kCannotStart;
   }
   const shell::Invocation invocation = shell::InvocationOf(argc > 0 ? host::win32::ToUtf8(argv[0]) : std::string(),

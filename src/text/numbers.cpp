@@ -1,4 +1,4 @@
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace console {
+namespace text {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -245,4 +245,4 @@ std::vector<float> ScanTypedNumbers(std::string_view line, int count) {
   return values;
 }
 
-}  // namespace console
+}  // namespace text

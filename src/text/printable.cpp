@@ -1,11 +1,11 @@
-#include "console/printable.h"
+#include "text/printable.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "text/utf8.h"
 
-namespace console {
+namespace text {
 
 using text::DecodeUtf8;
 using text::Utf8Char;
@@ -43,4 +43,4 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-}  // namespace console
+}  // namespace text

@@ -1,8 +1,8 @@
-#include "console/printable.h"
+#include "text/printable.h"
 
 #include <gtest/gtest.h>
 
-namespace console {
+namespace text {
 namespace {
 
 TEST(Printable, ControlCharactersCannotReachTheTerminal) {
@@ -24,4 +24,4 @@ TEST(Printable, ControlCharactersCannotReachTheTerminal) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace text

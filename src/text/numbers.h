@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace console {
+namespace text {
 
 // The nearest whole number, a half going to the even neighbour. (Our own, so
 // that the program needs no maths library: a quarter of a megabyte less.)
@@ -69,4 +69,4 @@ std::string FormatNumber(float value);
 // unreadable text, so every later number is 0 too.
 std::vector<float> ScanTypedNumbers(std::string_view line, int count);
 
-}  // namespace console
+}  // namespace text

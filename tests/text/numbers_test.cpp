@@ -1,4 +1,4 @@
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace text {
 namespace {
 
 // A number read from the start of a text, and how many characters it took.
@@ -117,4 +117,4 @@ TEST(Numbers, TypedLineScan) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace text
