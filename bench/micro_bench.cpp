@@ -28,8 +28,8 @@ struct Bench {
 };
 
 void StartConsoleAndTables(shell::Program& program) {
-  program.Services().Start();
-  program.Windows().SetUp();
+  program.Console().Start();
+  program.WindowStack().SetUp();
 }
 
 void BM_RepaintPass(benchmark::State& state) {

@@ -54,7 +54,7 @@ TEST(ConfigFile, ReadingRules) {
   for (const Case& c : kCases) {
     testing_support::ProgramRun run(c.contents);
     try {
-      run.program.Services().Start();
+      run.program.Console().Start();
       run.program.LoadColorScheme();
       EXPECT_EQ(c.error, 0) << c.what;
       EXPECT_EQ(run.program.Scheme().Values(), c.values) << c.what;
