@@ -28,7 +28,7 @@
 
 #include "host/posix/file_lock.h"
 #include "support/lock_of_another_process.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
 namespace host::posix {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
 namespace host::posix {
 namespace {

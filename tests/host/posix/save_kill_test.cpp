@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/posix/posix_file_system.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
 namespace host::posix {
 namespace {

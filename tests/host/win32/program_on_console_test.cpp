@@ -9,9 +9,9 @@
 #include "fake_console.h"
 #include "host/win32/console_backend.h"
 #include "host/win32/end_requests.h"
+#include "host/win32/support/win32_test_machine.h"
 #include "shell/locations.h"
 #include "shell/program.h"
-#include "support/test_machine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "fake_console.h"
 #include "host/win32/console_backend.h"
 #include "host/win32/end_requests.h"
+#include "host/win32/support/win32_test_machine.h"
 #include "host/win32/wide_text.h"
-#include "support/test_machine.h"
 
 namespace {
 

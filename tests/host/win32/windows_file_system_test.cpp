@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/win32/support/win32_test_machine.h"
 #include "host/win32/wide_text.h"
-#include "support/test_machine.h"
 
 namespace {
 

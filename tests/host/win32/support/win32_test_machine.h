@@ -1,8 +1,8 @@
 #pragma once
 // The tests' machine on Windows: the same fresh headless PC as on Unix, with
 // its scratch folder on the Windows file system and a file layer whose steps
-// can be made to fail. Found before tests/support/test_machine.h by the
-// Windows test build.
+// can be made to fail. tests/support/test_machine.h names it in the Windows
+// build.
 
 #include <windows.h>
 

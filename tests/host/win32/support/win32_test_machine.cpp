@@ -1,4 +1,4 @@
-#include "support/test_machine.h"
+#include "host/win32/support/win32_test_machine.h"
 
 #include <algorithm>
 #include <stdexcept>

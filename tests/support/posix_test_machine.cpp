@@ -1,4 +1,4 @@
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>
