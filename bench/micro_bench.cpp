@@ -28,8 +28,8 @@ struct Bench {
 };
 
 void StartConsoleAndTables(shell::Program& program) {
-  program.Services().Start();
-  program.Windows().SetUp();
+  program.Console().Start();
+  program.WindowStack().SetUp();
 }
 
 void BM_RepaintPass(benchmark::State& state) {
@@ -99,7 +99,7 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
   std::FILE* tty = ::fdopen(slave, "r+");
   std::size_t sent = 0, fewest = 0, flushes = 0;
   {
-    host::TerminalBackend terminal({}, tty, tty);
+    host::terminal::TerminalBackend terminal({}, tty, tty);
     auto drain = [&] {
       char buffer[65536];
       std::size_t n = 0;

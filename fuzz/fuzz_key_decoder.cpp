@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = kind == 1 ? MouseReports(rest) : kind == 2 ? Pasted(rest) : std::string(rest);
   // A quiet moment ends a report cut short, whose tail is then typed.
   const bool quiet_moments = (data[0] & 0x80) != 0 && kind == 0;
-  host::KeyDecoder decoder;
+  host::terminal::KeyDecoder decoder;
   std::vector<pc::Event> events;
   const std::string_view all = bytes;
   for (std::size_t i = 0; i < all.size(); i += step) {

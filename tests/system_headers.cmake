@@ -3,9 +3,10 @@
 # it (no <cerrno>, no errno, no strerror): the hosts say what went wrong in
 # the program's own words. Every <...> include there names a header of the
 # C++ library, and those have neither a ".h" nor a folder.
-# Windows's own headers go further: only src/host/windows and its tests
-# (tests/host/windows) include them, so the POSIX hosts and everything the
-# two builds share stay free of them.
+# Windows's own headers go further: only src/host/win32, its tests
+# (tests/host/win32) and the Windows main include them, so the POSIX hosts
+# and everything the two builds share stay free of them. The Windows main
+# still writes to the standard handles itself until the mains are one.
 # cmake -DSOURCE_DIR=<checkout> -P system_headers.cmake
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
 file(GLOB_RECURSE test_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp"
@@ -17,7 +18,7 @@ foreach(source IN LISTS sources test_sources)
   foreach(include IN LISTS includes)
     string(TOLOWER "${include}" lower)
     if(lower MATCHES "${windows_header}")
-      if(NOT source MATCHES "^(src|tests)/host/windows/")
+      if(NOT source MATCHES "^(src|tests)/host/win32/" AND NOT source STREQUAL "src/main/windows_main.cpp")
         string(APPEND found "\n  ${source}: ${include} (a Windows header outside the Windows host)")
       endif()
     elseif(source MATCHES "^src/" AND NOT source MATCHES "^src/host/" AND include MATCHES "<([^>]*[./][^>]*|cerrno)>")

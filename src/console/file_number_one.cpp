@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "console/printable.h"
 #include "text/ascii.h"
+#include "text/printable.h"
 
 namespace console {
 
@@ -65,8 +65,8 @@ std::string OutcomeWords(pc::OldContents old) {
 void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, bool saving) const {
   using pc::FileError;
   const int code = ErrorNumberFor(status.error);
-  const std::string file = Printable(name);
-  const std::string folder = Printable(files_.Folder());
+  const std::string file = text::Printable(name);
+  const std::string folder = text::Printable(files_.Folder());
   const std::string refused = saving ? "was not saved" : "was not read";
   switch (status.error) {
     case FileError::NotRegular:
@@ -74,7 +74,7 @@ void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, 
     case FileError::Locked:
       counter_.Fail(code, file + " in the folder " + folder + " was kept locked by another program, so it " + refused);
     case FileError::ForeignLink:
-      counter_.Fail(code, "the link " + Printable(status.link) + " belongs to " + Printable(status.link_owner) +
+      counter_.Fail(code, "the link " + text::Printable(status.link) + " belongs to " + text::Printable(status.link_owner) +
                               ", not to you or root, so " + file + " was not saved through it");
     case FileError::ReadOnly:
       counter_.Fail(code, file + " in the folder " + folder + " is read-only, so it was not saved");
@@ -89,7 +89,7 @@ void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, 
 void FileNumberOne::OpenInput(std::string_view name) {
   const auto found = files_.Find(name);
   if (!found) {
-    counter_.Fail(kFileNotFound, std::string(name) + " was not found in the folder " + Printable(files_.Folder()));
+    counter_.Fail(kFileNotFound, std::string(name) + " was not found in the folder " + text::Printable(files_.Folder()));
   }
   std::unique_ptr<pc::InputFile> file;
   if (const pc::FileStatus status = files_.Open(*found, file); !status) Fail(status, *found, false);
@@ -131,7 +131,7 @@ float FileNumberOne::ReadNumber() {
   const bool read = input_ && input_->ReadNumber(value);
   CheckInput();
   if (!read) {
-    counter_.Fail(kInputPastEnd, Printable(name_) + " ends inside a record: each record holds six numbers");
+    counter_.Fail(kInputPastEnd, text::Printable(name_) + " ends inside a record: each record holds six numbers");
   }
   return value;
 }
@@ -166,7 +166,7 @@ void FileNumberOne::Close() {
   // Once the file is saved, the program ends as the save key says.
   keys_.SettleEnd();
   if (!status.warning.empty()) {
-    warning_ = Printable(name_) + " was saved, but the folder " + Printable(files_.Folder()) +
+    warning_ = text::Printable(name_) + " was saved, but the folder " + text::Printable(files_.Folder()) +
                " could not be synced to disk (" + status.warning + ")";
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 namespace console {
 
@@ -62,7 +62,7 @@ std::vector<float> LineInput::InputNumbers(std::string_view prompt, int count) {
   }
   screen_.ShowCursor(false);
   screen_.EndLine();
-  return ScanTypedNumbers(line, count);
+  return text::ScanTypedNumbers(line, count);
 }
 
 void LineInput::RestoreAroundLastLine(const ScreenCells& before) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 namespace console {
 
@@ -108,7 +108,7 @@ void SequentialInput::SkipBlanksAfter() {
 }
 
 float SequentialInput::AnyField() {
-  NumberText number;
+  text::NumberText number;
   for (int c = Peek(); c >= 0 && !EndsField(static_cast<char>(c)); c = Peek()) {
     number.Add(static_cast<char>(c));
     ++pos_;
@@ -116,6 +116,6 @@ float SequentialInput::AnyField() {
   return number.Value().value_or(0.0f);
 }
 
-void SequentialOutput::WriteNumber(float value) { text_ += FormatNumber(value); }
+void SequentialOutput::WriteNumber(float value) { text_ += text::FormatNumber(value); }
 
 }  // namespace console

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/color_range.h"
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 namespace console {
 
@@ -25,10 +25,10 @@ void TextScreen::SetColors(int foreground, int background) {
 }
 
 void TextScreen::SetColors(float foreground, float background) {
-  const auto fg = RoundToInteger(foreground);
-  const auto bg = RoundToInteger(background);
+  const auto fg = text::RoundToInteger(foreground);
+  const auto bg = text::RoundToInteger(background);
   if (!fg || !bg) {
-    counter_.Fail(kOverflow, "the colour value " + FormatNumber(fg ? background : foreground) +
+    counter_.Fail(kOverflow, "the colour value " + text::FormatNumber(fg ? background : foreground) +
                                  " is too large to be used as a colour number");
   }
   SetColors(static_cast<int>(*fg), static_cast<int>(*bg));

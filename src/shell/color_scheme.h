@@ -3,7 +3,7 @@
 #include <array>
 
 #include "console/color_range.h"
-#include "console/numbers.h"
+#include "text/numbers.h"
 
 namespace shell {
 
@@ -22,7 +22,7 @@ struct ColorScheme {
   static constexpr bool IsForeground(int i) { return i % 2 == 0; }
   // Whether the colour selection takes `value` in place `i`.
   static bool Selectable(int i, float value) {
-    const auto colour = console::RoundToInteger(value);
+    const auto colour = text::RoundToInteger(value);
     return colour && (IsForeground(i) ? console::SelectableForeground(*colour) : console::SelectableBackground(*colour));
   }
   // The six values in their order.

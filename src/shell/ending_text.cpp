@@ -1,8 +1,8 @@
 #include "shell/ending_text.h"
 
 #include "console/errors.h"
-#include "console/printable.h"
 #include "shell/scheme_commands.h"
+#include "text/printable.h"
 
 namespace shell {
 
@@ -21,7 +21,7 @@ std::optional<Ending> AnswerAtOnce(const CommandLine& line, std::string_view ver
     case Action::Version:
       return Ending{0, {}, "vcraft-colors " + std::string(version) + "\n"};
     case Action::Usage:
-      return Ending{kCannotStart, ProgramLine(console::Printable(line.error) + "; see vcraft-colors --help"), {}};
+      return Ending{kCannotStart, ProgramLine(text::Printable(line.error) + "; see vcraft-colors --help"), {}};
     case Action::Run:
     case Action::Show:
     case Action::Set:
@@ -67,9 +67,9 @@ std::string OutcomeText(const Outcome& outcome, const Invocation& invocation) {
 }
 
 std::string FolderFailureText(std::string_view folder, const pc::FileStatus& why) {
-  const std::string named = console::Printable(folder);
+  const std::string named = text::Printable(folder);
   if (why.error == pc::FileError::NotFound) return ProgramLine("the folder " + named + " does not exist");
-  return ProgramLine("cannot use the folder " + named + ": " + console::Printable(why.reason));
+  return ProgramLine("cannot use the folder " + named + ": " + text::Printable(why.reason));
 }
 
 std::string OutputFailureText(const pc::FileStatus& written) {

@@ -42,8 +42,8 @@ class Program {
   // Saves `scheme` as F10 does.
   Outcome SetScheme(const ColorScheme& scheme);
 
-  console::Console& Services() { return console_; }  // the console it runs on
-  windows::WindowStack& Windows() { return windows_; }
+  console::Console& Console() { return console_; }  // the console it runs on
+  windows::WindowStack& WindowStack() { return windows_; }
   ColorScheme& Scheme() { return scheme_; }
 
   // The steps, public so that tests can drive them one by one.

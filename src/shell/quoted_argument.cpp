@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/printable.h"
+#include "text/printable.h"
 #include "text/utf8.h"
 
 namespace shell {
@@ -76,7 +76,7 @@ std::string PosixQuoted(std::string_view text) {
 // As the C runtime's command-line parser reads it back: backslashes stand for
 // themselves but where a quote follows them, the closing one included.
 std::string WindowsQuoted(std::string_view text) {
-  const std::string shown = console::Printable(text);
+  const std::string shown = text::Printable(text);
   std::string quoted = "\"";
   std::size_t backslashes = 0;
   for (char c : shown) {

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "console/color_range.h"
-#include "console/numbers.h"
 #include "shell/program.h"
+#include "text/numbers.h"
 
 namespace shell {
 
@@ -39,7 +39,7 @@ std::optional<ColorScheme> ParseSchemeValues(std::string_view text, std::string&
       return std::nullopt;
     }
     std::size_t pos = 0;
-    const std::optional<float> value = console::ScanNumber(field, pos);
+    const std::optional<float> value = text::ScanNumber(field, pos);
     if (!value || pos != field.size()) {
       error = shape + "; '" + std::string(field) + "' is not a number";
       return std::nullopt;
@@ -63,7 +63,7 @@ std::string WrittenForm(const ColorScheme& scheme) {
   std::string text;
   for (int i = 0; i < ColorScheme::kValues; ++i) {
     if (i > 0) text += ',';
-    text += console::FormatNumber(scheme[i]);
+    text += text::FormatNumber(scheme[i]);
   }
   return text;
 }

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "console/printable.h"
 #include "shell/program.h"
 #include "shell/scheme_commands.h"
+#include "text/printable.h"
 
 namespace shell {
 
@@ -15,7 +15,7 @@ Ending RunWithoutScreen(const CommandLine& line, const Invocation& invocation, p
   if (line.action == CommandLine::Action::Set) {
     std::string error;
     scheme = ParseSchemeValues(line.values, error);
-    if (!scheme) return Ending{kCannotStart, ProgramLine(console::Printable(error)), {}};
+    if (!scheme) return Ending{kCannotStart, ProgramLine(text::Printable(error)), {}};
   }
   Program program(machine, files);
   Outcome outcome;

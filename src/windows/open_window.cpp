@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "console/numbers.h"
+#include "text/numbers.h"
 #include "windows/locations.h"
 #include "windows/window_stack.h"
 
@@ -23,7 +23,7 @@ void WindowStack::OpenWindow(std::int16_t top, std::int16_t left, std::int16_t h
   // 16-bit sides multiply past int: count the cells in 64 bits.
   const std::int64_t cells = std::int64_t{region.height} * region.width;
   const float start = data_.WinBufPos[static_cast<std::size_t>(n)];
-  if (console::RoundHalfEven(start) + static_cast<double>(cells) - 1 > console::RoundHalfEven(data_.SaveBufferSize)) {
+  if (text::RoundHalfEven(start) + static_cast<double>(cells) - 1 > text::RoundHalfEven(data_.SaveBufferSize)) {
     return;
   }
   const std::int64_t size = 2 * cells;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "console/numbers.h"
+#include "text/numbers.h"
 #include "video/video_access.h"
 
 namespace windows {
@@ -55,7 +55,7 @@ Rect SavedRegion(const Rect& window, ShadowSide shadow) {
 std::size_t WindowStack::Index(float value) {
   // NaN, negatives and values past any array's size all land outside the
   // arrays without an undefined conversion; callers clamp to their span.
-  const double rounded = console::RoundHalfEven(value);
+  const double rounded = text::RoundHalfEven(value);
   if (!(rounded > 0)) return 0;
   if (rounded >= 4294967296.0) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::size_t>(rounded);

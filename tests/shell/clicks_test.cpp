@@ -98,7 +98,7 @@ TEST(Clicks, DuringTheEntryTheStatusLinesRowHoldsThePromptAndNoKeyName) {
   const Result result = Finish(run);
   EXPECT_FALSE(result.ended);
   EXPECT_EQ(result.scheme, (Values{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 0) << "F1 ran again";
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 0) << "F1 ran again";
   EXPECT_EQ(result.file, "7,1,15,1,14,1\r\n");
 }
 

@@ -41,7 +41,7 @@ TEST(ColorEntry, TheChartWindowOverThePreviewWaitsForTheLine) {
   EXPECT_EQ(run.machine.CursorRow(), 22);
   EXPECT_EQ(run.machine.CursorColumn(), 55);
   EXPECT_TRUE(run.machine.CursorVisible());
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 1);
 }
 
 TEST(ColorEntry, TypedValuesGoIntoTheSchemeAndThePreviewTakesThem) {
@@ -50,7 +50,7 @@ TEST(ColorEntry, TypedValuesGoIntoTheSchemeAndThePreviewTakesThem) {
   run.Run();
   ASSERT_FALSE(run.Ended());
   EXPECT_EQ(run.program.Scheme().Values(), (Values{0, 15, 15, 0, 15, 0}));
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 0);
   testing_support::ExpectGoldenScreen(run, "after_entry");
   EXPECT_TRUE(run.AllAttr(3, 22, 60, 0x70));  // title black on white
   EXPECT_TRUE(run.AllAttr(6, 24, 43, 0x0F));
@@ -104,7 +104,7 @@ TEST(ColorEntry, KeysTypedDuringThePreviewStartTheLine) {
   early.backend.KeyWhenWaiting(kF1);
   early.Run();
   EXPECT_EQ(early.program.Scheme().Values(), (Values{3, 4, 0, 0, 0, 0}));
-  EXPECT_EQ(early.program.Services().BufferedKeys(), 1u);  // the 9 waits for the next entry
+  EXPECT_EQ(early.program.Console().BufferedKeys(), 1u);  // the 9 waits for the next entry
 }
 
 TEST(ColorEntry, F10DuringTheEntrySavesTheTypedValuesWhenEnterEndsTheLine) {
@@ -117,7 +117,7 @@ TEST(ColorEntry, F10DuringTheEntrySavesTheTypedValuesWhenEnterEndsTheLine) {
   EXPECT_EQ(run.outcome->status, 0);
   EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "0,15,15,0,15,0\r\n");
   // Serviced before the window closed, in the 15 on 0 of the entry.
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 1);
   EXPECT_TRUE(run.AllAttr(1, 1, 80, 0x0F));
 }
 
@@ -143,7 +143,7 @@ TEST(ColorEntry, F1DuringTheEntryRunsItAgainAfterItCloses) {
   ASSERT_FALSE(run.Ended());
   EXPECT_EQ(run.program.Scheme().Values(), (Values{1, 2, 3, 4, 5, 6}));
   // The second entry has opened its window and waits for its line.
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 1);
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 1);
   EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
   EXPECT_EQ(run.Text(4, 12, 17), "Colors");
 }
@@ -252,7 +252,7 @@ TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
     run.Run();
     ASSERT_FALSE(run.Ended()) << typed;
     EXPECT_EQ(run.program.Scheme().Values(), (Values{7, 1, 15, 1, 14, 1})) << typed;
-    EXPECT_EQ(run.program.Windows().Data().WindowCount, 1) << typed;  // still open
+    EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 1) << typed;  // still open
     EXPECT_EQ(run.Text(24, 10, 76), "Not changed: foregrounds go from 0 to 31, backgrounds from 0 to 15.") << typed;
     EXPECT_EQ(run.Text(22, 1, 54), kPrompt);
     EXPECT_EQ(run.Text(22, 55, 80), std::string(26, ' ')) << typed;
@@ -262,7 +262,7 @@ TEST(ColorEntry, ValuesTheScreenCannotShowAreRefusedAndAskedForAgain) {
   run.backend.TypeWhenWaiting("7,16,15,1,14,1\r31,15.4,0,0,0,0\r");
   run.Run();
   EXPECT_EQ(run.program.Scheme().Values(), (Values{31, 15.4f, 0, 0, 0, 0}));
-  EXPECT_EQ(run.program.Windows().Data().WindowCount, 0);
+  EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 0);
   EXPECT_EQ(run.Text(24), std::string(80, ' '));
 }
 
@@ -295,7 +295,7 @@ TEST(ColorEntry, ARefusedAttemptLeavesNoTrace) {
     run.backend.TypeWhenWaiting(c.refused + "\r");
     type(run);
     run.Run();
-    ASSERT_EQ(run.program.Windows().Data().WindowCount, plain.program.Windows().Data().WindowCount);
+    ASSERT_EQ(run.program.WindowStack().Data().WindowCount, plain.program.WindowStack().Data().WindowCount);
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(run.Text(row), plain.Text(row)) << c.refused << " | row " << row;
       for (int column = 1; column <= 80; ++column) {
@@ -322,8 +322,8 @@ TEST(ColorEntry, F1DuringTheStartUpOpensNoChart) {
     if (at == location::kReadRecord) run.backend.KeyAtCheckPoint(30, kF1);  // in the middle of the file
     run.Run();
     ASSERT_FALSE(run.Ended()) << at;
-    EXPECT_EQ(run.program.Services().HandlerRuns(), 0) << at;
-    EXPECT_EQ(run.program.Windows().Data().WindowCount, 0) << at;
+    EXPECT_EQ(run.program.Console().HandlerRuns(), 0) << at;
+    EXPECT_EQ(run.program.WindowStack().Data().WindowCount, 0) << at;
     EXPECT_EQ(run.Text(22, 3, 21), "Tarvo Summer 1988  ") << at;  // the status line, not the prompt
     EXPECT_EQ(run.Text(4, 10, 17), std::string(8, ' ')) << at;
     EXPECT_FALSE(run.machine.CursorVisible()) << at;

@@ -7,9 +7,9 @@
 #include <array>
 #include <optional>
 
-#include "console/numbers.h"
 #include "console/sequential_file.h"
 #include "support/test_machine.h"
+#include "text/numbers.h"
 
 namespace shell {
 namespace {
@@ -54,7 +54,7 @@ TEST(ConfigFile, ReadingRules) {
   for (const Case& c : kCases) {
     testing_support::ProgramRun run(c.contents);
     try {
-      run.program.Services().Start();
+      run.program.Console().Start();
       run.program.LoadColorScheme();
       EXPECT_EQ(c.error, 0) << c.what;
       EXPECT_EQ(run.program.Scheme().Values(), c.values) << c.what;
@@ -68,7 +68,7 @@ TEST(ConfigFile, ReadingRules) {
 std::string Fields(console::SequentialInput& input) {
   std::string fields;
   float value = 0;
-  while (input.ReadNumber(value)) fields += console::FormatNumber(value) + " | ";
+  while (input.ReadNumber(value)) fields += text::FormatNumber(value) + " | ";
   return fields + (input.AtEnd() ? "end" : "stopped");
 }
 

@@ -61,7 +61,7 @@ TEST(Program, PreviewOfTheSampleScheme) {
   EXPECT_TRUE(run.AllAttr(1, 1, 80, 0x1F));  // the start-up clear in the value colours
   EXPECT_EQ(run.machine.CursorRow(), 23);
   EXPECT_EQ(run.machine.CursorColumn(), 1);
-  EXPECT_EQ(run.program.Services().Attribute(), 0x1E);  // the label pair ends the pass
+  EXPECT_EQ(run.program.Console().Attribute(), 0x1E);  // the label pair ends the pass
 }
 
 TEST(Program, SchemesShowInTheirColours) {
@@ -491,7 +491,7 @@ TEST(Program, NamesInErrorSentencesCannotDriveTheTerminal) {
   const std::string odd = parent.Path() + "/cv\x1b]2;owned\x07\x9b";
   ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
   testing_support::HeadlessBackend backend;
-  host::PosixFileSystem files(odd);
+  host::posix::PosixFileSystem files(odd);
   pc::Machine machine(backend);
   Program program(machine, files);
   const Outcome outcome = program.Run();
@@ -511,7 +511,7 @@ TEST(Program, AnIdlePreviewWaitsForTheNextEventAndShowsTheScreenFirst) {
   EXPECT_EQ(run.backend.Waits(), 2);
   const auto& shown = run.backend.Shown();
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), run.machine.ActiveSegment().Data()));
-  EXPECT_EQ(run.program.Services().BufferedKeys(), 1u);  // kept for the next colour entry
+  EXPECT_EQ(run.program.Console().BufferedKeys(), 1u);  // kept for the next colour entry
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/printable.h"
 #include "shell/command_line.h"
 #include "shell/scheme_commands.h"
 #include "support/test_machine.h"
+#include "text/printable.h"
 
 namespace shell {
 namespace {
@@ -83,10 +83,10 @@ TEST(CommandLineEdges, ASeventhValueAnOptionNamedAfterTheEndAndAnEmptySet) {
 }
 
 TEST(PrintableEdges, EveryC1ControlIsEscapedAndTheFirstCharacterAfterThemIsNot) {
-  EXPECT_EQ(console::Printable("\xC2\x80"), "?");
-  EXPECT_EQ(console::Printable("xterm\xC2\x9F" "1"), "xterm?1");  // the last C1 control, APC
-  EXPECT_EQ(console::Printable("\x9F"), "?");
-  EXPECT_EQ(console::Printable("\xC2\xA0\xC3\x87"), "\xC2\xA0\xC3\x87");  // no-break space, C cedilla
+  EXPECT_EQ(text::Printable("\xC2\x80"), "?");
+  EXPECT_EQ(text::Printable("xterm\xC2\x9F" "1"), "xterm?1");  // the last C1 control, APC
+  EXPECT_EQ(text::Printable("\x9F"), "?");
+  EXPECT_EQ(text::Printable("\xC2\xA0\xC3\x87"), "\xC2\xA0\xC3\x87");  // no-break space, C cedilla
 }
 
 // The file layer is never reached: the record could not be made.

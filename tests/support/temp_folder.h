@@ -1,6 +1,7 @@
 #pragma once
 // A scratch folder of the test's own, removed with all it holds. Each host's
-// test support makes it on its own file system (support/test_machine.cpp).
+// test support makes it on its own file system (support/posix_test_machine.cpp,
+// host/win32/support/win32_test_machine.cpp).
 
 #include <string>
 #include <vector>

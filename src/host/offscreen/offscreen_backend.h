@@ -8,7 +8,7 @@
 #include "pc/backend.h"
 #include "pc/clock.h"
 
-namespace host {
+namespace host::offscreen {
 
 class OffscreenBackend : public pc::Backend {
  public:
@@ -22,4 +22,4 @@ class OffscreenBackend : public pc::Backend {
   pc::EmulatedClock clock_;
 };
 
-}  // namespace host
+}  // namespace host::offscreen

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace host {
+namespace host::posix {
 
 class Descriptor {
  public:
@@ -32,4 +32,4 @@ class Descriptor {
   int fd_;
 };
 
-}  // namespace host
+}  // namespace host::posix

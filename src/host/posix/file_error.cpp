@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace host::posix {
 
 pc::FileError FileErrorOf(int error) {
   switch (error) {
@@ -31,4 +31,4 @@ pc::FileError FileErrorOf(int error) {
 
 pc::FileStatus Failure(int error, pc::FileStep step) { return {FileErrorOf(error), step, std::strerror(error)}; }
 
-}  // namespace host
+}  // namespace host::posix

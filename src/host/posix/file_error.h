@@ -3,7 +3,7 @@
 
 #include "pc/file_system.h"
 
-namespace host {
+namespace host::posix {
 
 pc::FileError FileErrorOf(int error);
 
@@ -11,4 +11,4 @@ pc::FileError FileErrorOf(int error);
 // system's text as the reason.
 pc::FileStatus Failure(int error, pc::FileStep step);
 
-}  // namespace host
+}  // namespace host::posix

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace host {
+namespace host::posix {
 
 namespace {
 
@@ -72,4 +72,4 @@ void UnlockFile(int fd) {
   ::flock(fd, LOCK_UN);
 }
 
-}  // namespace host
+}  // namespace host::posix

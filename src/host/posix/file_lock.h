@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace host {
+namespace host::posix {
 
 enum class LockKind { Shared, Exclusive };
 
@@ -31,4 +31,4 @@ bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadl
 // Lets others in while `fd` stays open.
 void UnlockFile(int fd);
 
-}  // namespace host
+}  // namespace host::posix

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace host {
+namespace host::posix {
 
 pc::Nanos RealNow() {
   timespec ts{};
@@ -20,4 +20,4 @@ void PacedClock::CatchUp() {
   }
 }
 
-}  // namespace host
+}  // namespace host::posix

@@ -2,7 +2,7 @@
 
 #include "pc/clock.h"
 
-namespace host {
+namespace host::posix {
 
 // The monotonic clock of the system.
 pc::Nanos RealNow();
@@ -20,4 +20,4 @@ class PacedClock : public pc::PacedClock {
   pc::Nanos RealTime() override { return RealNow(); }
 };
 
-}  // namespace host
+}  // namespace host::posix

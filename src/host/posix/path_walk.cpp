@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-namespace host {
+namespace host::posix {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::string DescribeUser(uid_t uid) {
   return text;
 }
 
-}  // namespace host
+}  // namespace host::posix

@@ -11,7 +11,7 @@
 
 #include "host/posix/descriptor.h"
 
-namespace host {
+namespace host::posix {
 
 struct WalkedPath {
   // The folder that holds the entry (or, for a folder walk, the folder
@@ -45,4 +45,4 @@ inline constexpr const char* kEntryChangedText = "the entry changed while it was
 // "user 1000 (alice)", or "user 1000" for a user with no name.
 std::string DescribeUser(uid_t uid);
 
-}  // namespace host
+}  // namespace host::posix

@@ -25,7 +25,7 @@
 #include "host/posix/process.h"
 #include "text/ascii.h"
 
-namespace host {
+namespace host::posix {
 
 namespace {
 
@@ -700,4 +700,4 @@ pc::FileStatus PosixFileSystem::RewriteInPlace(int fd, int dir, std::string_view
   return status;
 }
 
-}  // namespace host
+}  // namespace host::posix

@@ -14,7 +14,7 @@
 #include "host/posix/file_lock.h"
 #include "pc/file_system.h"
 
-namespace host {
+namespace host::posix {
 
 struct WalkedPath;
 
@@ -96,4 +96,4 @@ class PosixFileSystem : public pc::FileSystem {
   std::string foreign_owner_;
 };
 
-}  // namespace host
+}  // namespace host::posix

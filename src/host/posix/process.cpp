@@ -11,7 +11,7 @@
 
 #include "host/posix/file_error.h"
 
-namespace host {
+namespace host::posix {
 
 void HoldStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -80,4 +80,4 @@ void EndBySignal(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
-}  // namespace host
+}  // namespace host::posix

@@ -7,7 +7,7 @@
 
 #include "pc/file_system.h"
 
-namespace host {
+namespace host::posix {
 
 // A standard stream closed at the start is held by /dev/null, opened for
 // reading only, or where that cannot be opened by the read end of an empty
@@ -36,4 +36,4 @@ pc::FileStatus WriteStandardOutput(std::string_view text);
 // default does not end the process.
 void EndBySignal(int signal);
 
-}  // namespace host
+}  // namespace host::posix

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -89,4 +89,4 @@ CellStyle MonoCellStyle(std::uint8_t attribute) {
   return style;
 }
 
-}  // namespace host
+}  // namespace host::terminal

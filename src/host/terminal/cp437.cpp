@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -50,4 +50,4 @@ char Cp437Ascii(std::uint8_t code) {
   return kHighAscii[code - 128];
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace host {
+namespace host::terminal {
 
 FrameWriter::FrameWriter(TerminalStrings strings, int rows, int columns)
     : strings_(std::move(strings)), rows_(rows), columns_(columns),
@@ -165,4 +165,4 @@ void FrameWriter::Normal(std::string& out) {
   row_ = column_ = -1;
 }
 
-}  // namespace host
+}  // namespace host::terminal

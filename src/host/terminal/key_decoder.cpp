@@ -3,7 +3,7 @@
 #include "host/terminal/cp437.h"
 #include "text/utf8.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -312,4 +312,4 @@ bool KeyDecoder::Pending() const {
   return true;
 }
 
-}  // namespace host
+}  // namespace host::terminal

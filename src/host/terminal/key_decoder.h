@@ -15,7 +15,7 @@
 #include "pc/backend.h"
 #include "pc/key.h"
 
-namespace host {
+namespace host::terminal {
 
 class KeyDecoder {
  public:
@@ -83,4 +83,4 @@ class KeyDecoder {
   bool after_cr_ = false;  // in a paste, the LF of a CR LF is the same line end
 };
 
-}  // namespace host
+}  // namespace host::terminal

@@ -31,7 +31,7 @@
 #include "host/terminal/terminal_signals.h"
 #include "text/utf8.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
 
@@ -53,10 +53,10 @@ pc::Nanos EscapeWait() {
 // How long a frame waits for the answer to the request sent after the last
 // one. A terminal that has not answered by then is taken to be one that never
 // answers, and is sent every frame, until an answer comes after all.
-constexpr pc::Nanos kAnswerWait = pc::Nanos{terminal_signals::kAnswerWaitMs} * 1'000'000;
+constexpr pc::Nanos kAnswerWait = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
 // The answer to primary device attributes is CSI ? ... c, which no key sends,
 // unlike the cursor position report, whose CSI 1 ; 5 R is also Ctrl-F3.
-using terminal_signals::kAskForAnswer;
+using signals::kAskForAnswer;
 
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
@@ -141,7 +141,7 @@ std::optional<std::string> NoDescriptorFree(int fd) {
   }
   const int error = errno;
   if (error != EMFILE && error != ENFILE) return std::nullopt;
-  return OpenFailure(error);
+  return posix::OpenFailure(error);
 }
 
 std::string CannotSetUp(int fd, const std::string& term) {
@@ -242,7 +242,7 @@ bool IsRxvt() {
 
 TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FILE* out)
     : in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
-  if (terminal_signals::Live()) throw std::logic_error("one terminal at a time");
+  if (signals::Live()) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -250,7 +250,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FI
   // Curses changes the terminal in several steps. Until the handlers stand
   // and the way back is known, the signals they take wait, so that none finds
   // the terminal half set up; once unblocked, they act as at any other time.
-  const sigset_t blocked = terminal_signals::Taken();
+  const sigset_t blocked = signals::Taken();
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &blocked, &before);
   try {
@@ -266,7 +266,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FI
 void TerminalBackend::SetUp(const TerminalOptions& options) {
   // Before curses starts: it puts in handlers of its own (which end with
   // status 1) only where it finds none.
-  terminal_signals::Install(in_fd_, out_fd_);
+  signals::Install(in_fd_, out_fd_);
   int rows = 0, columns = 0;
   CappedSize(out_fd_, rows, columns);
   ::setenv("LINES", std::to_string(rows).c_str(), 1);
@@ -276,7 +276,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     throw std::runtime_error(CannotSetUp(out_fd_, std::string("TERM=") + (name != nullptr ? name : "")));
   }
   curses_ = true;
-  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) terminal_signals::AppendRestore(Control(restore));
+  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) signals::AppendRestore(Control(restore));
   cbreak();
   noecho();
   nonl();
@@ -344,9 +344,9 @@ void TerminalBackend::SetModes(const TerminalOptions& options) {
   on += cursor_shape_;
   // Undone on every way out before they are made: the restore, and around a
   // stop by Ctrl-Z.
-  terminal_signals::AppendRestore(off);
-  terminal_signals::WrapStop(off, on);
-  terminal_signals::SetAnswers(answers_);
+  signals::AppendRestore(off);
+  signals::WrapStop(off, on);
+  signals::SetAnswers(answers_);
   modes_off_ = off;
   WriteOut(on);
 }
@@ -384,7 +384,7 @@ TerminalStrings TerminalBackend::Strings() const {
 }
 
 void TerminalBackend::HandBack() {
-  terminal_signals::RemoveHandlers();
+  signals::RemoveHandlers();
   if (curses_) {
     // The modes off first, then the last question: every mouse report sent
     // before the terminal read them comes before its answer, and is dropped
@@ -401,7 +401,7 @@ void TerminalBackend::HandBack() {
     curs_set(1);
     endwin();
   }
-  terminal_signals::RestoreAndClose();
+  signals::RestoreAndClose();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -426,29 +426,29 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The terminal has gone away.
-      terminal_signals::NoteEnd(SIGHUP);
+      signals::NoteEnd(SIGHUP);
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
-    last_input_ = RealNow();
+    last_input_ = posix::RealNow();
     if (decoder_.TakeAnswers() > 0) {
-      terminal_signals::SetAwaiting(false);
+      signals::SetAwaiting(false);
       answers_ = true;
-      terminal_signals::SetAnswers(true);
+      signals::SetAnswers(true);
     }
   }
-  if (decoder_.Pending() && RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
+  if (decoder_.Pending() && posix::RealNow() - last_input_ >= escape_wait_) decoder_.Timeout(out);
 }
 
 void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // Called at every check point: a new size is taken at once, and the
   // wake-up pipe drained with it.
-  if (terminal_signals::Resized()) {
+  if (signals::Resized()) {
     TakeWakeups();
     out.push_back(pc::Event::Resized());
   }
-  if (terminal_signals::EndSignal() != 0 && !end_told_) {
-    out.push_back(pc::Event::EndBy(terminal_signals::EndSignal()));
+  if (signals::EndSignal() != 0 && !end_told_) {
+    out.push_back(pc::Event::EndBy(signals::EndSignal()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
@@ -465,7 +465,7 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // not the session leader may get no SIGHUP for it.
   if (too_small_) {
     pollfd fd{in_fd_, 0, 0};
-    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::NoteEnd(SIGHUP);
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) signals::NoteEnd(SIGHUP);
     return;
   }
   // Keys may have been read already while a frame waited for the answer;
@@ -476,14 +476,14 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
 }
 
 bool TerminalBackend::ReadyForFrame() {
-  if (!terminal_signals::Awaiting()) return true;
+  if (!signals::Awaiting()) return true;
   // The answer is looked for here too: with interrupts off, no one polls.
   if (!too_small_) ReadInput(decoded_);
-  if (!terminal_signals::Awaiting()) return true;
-  if (RealNow() - asked_at_ >= kAnswerWait) {
-    terminal_signals::SetAwaiting(false);
+  if (!signals::Awaiting()) return true;
+  if (posix::RealNow() - asked_at_ >= kAnswerWait) {
+    signals::SetAwaiting(false);
     answers_ = false;
-    terminal_signals::SetAnswers(false);
+    signals::SetAnswers(false);
     return true;
   }
   held_ = true;
@@ -492,16 +492,16 @@ bool TerminalBackend::ReadyForFrame() {
 
 bool TerminalBackend::AskForAnswer() {
   // Noted before it is asked: a stop that comes between takes this answer too.
-  const bool before = terminal_signals::Awaiting();
-  terminal_signals::SetAwaiting(true);
-  asked_at_ = RealNow();
+  const bool before = signals::Awaiting();
+  signals::SetAwaiting(true);
+  asked_at_ = posix::RealNow();
   std::string_view rest = kAskForAnswer;
   while (!rest.empty()) {
     const ssize_t n = ::write(out_fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A terminal gone answers nothing; the hangup ends the program.
-      terminal_signals::SetAwaiting(before);
+      signals::SetAwaiting(before);
       return false;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
@@ -511,11 +511,11 @@ bool TerminalBackend::AskForAnswer() {
 
 void TerminalBackend::AwaitLastAnswer() {
   if (!answers_) return;  // a terminal that gives no answer is not waited for
-  int due = terminal_signals::Awaiting() ? 2 : 1;
+  int due = signals::Awaiting() ? 2 : 1;
   if (!AskForAnswer()) return;
   std::vector<pc::Event> dropped;  // the program has ended: keys typed now are not for it
   while (due > 0) {
-    const pc::Nanos left = kAnswerWait - (RealNow() - asked_at_);
+    const pc::Nanos left = kAnswerWait - (posix::RealNow() - asked_at_);
     if (left <= 0) return;
     pollfd fd{in_fd_, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(left / 1'000'000) + 1) < 0 && errno != EINTR) return;
@@ -528,12 +528,12 @@ void TerminalBackend::AwaitLastAnswer() {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), dropped);
     due -= decoder_.TakeAnswers();
   }
-  terminal_signals::SetAwaiting(false);
+  signals::SetAwaiting(false);
 }
 
 void TerminalBackend::TakeWakeups() {
-  terminal_signals::DrainWakeups();
-  if (terminal_signals::TakeResize()) {
+  signals::DrainWakeups();
+  if (signals::TakeResize()) {
     int rows = 0, columns = 0;
     CappedSize(out_fd_, rows, columns);
     resize_term(rows, columns);
@@ -544,18 +544,18 @@ void TerminalBackend::TakeWakeups() {
 
 void TerminalBackend::Wait() {
   TakeWakeups();
-  if (terminal_signals::EndSignal() != 0) return;
+  if (signals::EndSignal() != 0) return;
   // The wake-up pipe first: a signal or a resize. The terminal's input only
   // while keys may be taken, else its hangup alone.
-  pollfd fds[2] = {{terminal_signals::WakeFd(), POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
+  pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
   int timeout = -1;
   const auto wake_after = [&timeout](pc::Nanos left) {
     const int ms = left > 0 ? static_cast<int>(left / 1'000'000) + 1 : 0;
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
   };
-  if (decoder_.Pending() && !too_small_) wake_after(escape_wait_ - (RealNow() - last_input_));
+  if (decoder_.Pending() && !too_small_) wake_after(escape_wait_ - (posix::RealNow() - last_input_));
   // A frame held for an answer that may never come goes out at the bound.
-  if (held_ && terminal_signals::Awaiting()) wake_after(kAnswerWait - (RealNow() - asked_at_));
+  if (held_ && signals::Awaiting()) wake_after(kAnswerWait - (posix::RealNow() - asked_at_));
   ::poll(fds, 2, timeout);
   poll_due_ = true;
   TakeWakeups();
@@ -655,7 +655,7 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   held_ = false;
   // A frame that changed nothing needs no answer: asking would wake the
   // program for nothing.
-  if (sent && answers_ && !terminal_signals::Awaiting() && !too_small_) AskForAnswer();
+  if (sent && answers_ && !signals::Awaiting() && !too_small_) AskForAnswer();
 }
 
-}  // namespace host
+}  // namespace host::terminal

@@ -16,7 +16,7 @@
 #include "host/terminal/key_decoder.h"
 #include "pc/backend.h"
 
-namespace host {
+namespace host::terminal {
 
 struct TerminalOptions {
   // The terminal's own 16 colours, not the PC's.
@@ -80,7 +80,7 @@ class TerminalBackend : public pc::Backend {
   int in_fd_;
   int out_fd_;
   bool curses_ = false;  // newterm has run
-  PacedClock clock_;
+  posix::PacedClock clock_;
   pc::Nanos escape_wait_;
   KeyDecoder decoder_;
   pc::Nanos last_input_ = 0;
@@ -109,4 +109,4 @@ class TerminalBackend : public pc::Backend {
   bool drawn_cursor_visible_ = false;
 };
 
-}  // namespace host
+}  // namespace host::terminal

@@ -12,7 +12,7 @@
 
 #include "host/posix/process.h"
 
-namespace host::terminal_signals {
+namespace host::terminal::signals {
 
 namespace {
 
@@ -161,7 +161,7 @@ bool Copy(std::string_view from, char* to, std::size_t room, std::size_t& length
 void OnFatalSignal(int signal) {
   const int saved = errno;
   RestoreTerminal();
-  EndBySignal(signal);
+  posix::EndBySignal(signal);
   errno = saved;  // a signal whose default is to stop, not end, comes back here
 }
 
@@ -197,7 +197,7 @@ void Install(int in_fd, int out_fd) {
   g_signals.live = true;
   if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;
-    throw std::runtime_error("a pipe for signals could not be made (" + OpenFailure(error) + ")");
+    throw std::runtime_error("a pipe for signals could not be made (" + posix::OpenFailure(error) + ")");
   }
   stack_t stack{};
   stack.ss_sp = g_signal_stack;
@@ -279,4 +279,4 @@ bool TakeResize() {
   return true;
 }
 
-}  // namespace host::terminal_signals
+}  // namespace host::terminal::signals

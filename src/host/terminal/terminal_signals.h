@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace host::terminal_signals {
+namespace host::terminal::signals {
 
 // Primary device attributes: every terminal of the VT100 line answers it with
 // CSI ? ... c, once it has read everything sent before it.
@@ -58,4 +58,4 @@ void NoteEnd(int signal);
 bool Resized();
 bool TakeResize();
 
-}  // namespace host::terminal_signals
+}  // namespace host::terminal::signals

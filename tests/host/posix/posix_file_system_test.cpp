@@ -28,9 +28,9 @@
 
 #include "host/posix/file_lock.h"
 #include "support/lock_of_another_process.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
-namespace host {
+namespace host::posix {
 namespace {
 
 using testing_support::FaultyFileSystem;
@@ -1238,4 +1238,4 @@ TEST(PosixFileSystem, WhereAnAttributeCannotBeCopiedTheFileIsRewrittenInPlace) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::posix

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <string>
 
-namespace host {
+namespace host::posix {
 namespace {
 
 // What the child found wrong, one letter a fault, or "skip".
@@ -64,4 +64,4 @@ TEST(Process, ClosedStandardStreamsAreHeldWhereDevNullCannotBeOpened) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::posix

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
-namespace host {
+namespace host::posix {
 namespace {
 
 using testing_support::TempFolder;
@@ -311,4 +311,4 @@ TEST(SaveKeepsTheFile, AChainOfTenOfTheUsersOwnLinksIsFollowed) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::posix

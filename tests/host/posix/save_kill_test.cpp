@@ -11,9 +11,9 @@
 #include <string>
 
 #include "host/posix/posix_file_system.h"
-#include "support/test_machine.h"
+#include "support/posix_test_machine.h"
 
-namespace host {
+namespace host::posix {
 namespace {
 
 TEST(SaveKilled, TheFileIsAlwaysTheOldOrTheNewOneWhole) {
@@ -45,4 +45,4 @@ TEST(SaveKilled, TheFileIsAlwaysTheOldOrTheNewOneWhole) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::posix

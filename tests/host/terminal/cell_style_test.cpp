@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 CellStyle Style(int fg, int bg) {
@@ -93,4 +93,4 @@ TEST(CellStyle, DirectColourAsSgrWithSemicolons) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 constexpr int kRows = 3, kColumns = 8;
@@ -188,4 +188,4 @@ TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

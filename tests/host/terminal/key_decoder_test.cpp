@@ -8,7 +8,7 @@
 
 #include "support/printers.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 using Code = pc::Key::Code;
@@ -163,9 +163,9 @@ TEST(KeyDecoder, AnIncompleteSequenceAtTheTimeoutIsDroppedNotTyped) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal
 
-namespace host {
+namespace host::terminal {
 namespace {
 
 using Events = std::vector<pc::Event>;
@@ -375,4 +375,4 @@ TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

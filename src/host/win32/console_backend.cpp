@@ -1,0 +1,322 @@
+#include "host/win32/console_backend.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "host/win32/console_cells.h"
+#include "host/win32/key_translation.h"
+
+namespace host::win32 {
+
+namespace {
+
+using pc::kScreenColumns;
+using pc::kScreenRows;
+
+// The notice of a console too small, worded as the terminal host words it.
+constexpr const wchar_t* kTooSmall = L"vcraft-colors needs at least 80 x 25.";
+constexpr const wchar_t* kMakeLarger = L"Make the terminal larger to go on.";
+
+// How often a busy program looks for keys.
+constexpr pc::Nanos kReadInterval = 1'000'000;
+// Keys held while the console is too small, at most; more are dropped, as a
+// full keyboard buffer drops them.
+constexpr std::size_t kMostHeldKeys = 4096;
+
+constexpr WORD kPlain = 0x07;  // light grey on black
+
+// The live backend, for a crash to hand the console back.
+ConsoleBackend* g_live = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
+  if (g_live != nullptr) g_live->Restore();
+  return g_previous_filter != nullptr ? g_previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int signal) {
+  if (g_live != nullptr) g_live->Restore();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+WindowSize SizeOf(const SMALL_RECT& window) {
+  return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
+}
+
+SHORT Short(int value) { return static_cast<SHORT>(value); }
+
+}  // namespace
+
+std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
+  DWORD mode = 0;
+  if (!console.GetMode(console.Input(), mode) || !console.GetMode(console.UserBuffer(), mode)) {
+    return "standard input and output must be a terminal; start vcraft-colors in a terminal window.";
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (console.GetInfo(console.UserBuffer(), info)) {
+    const WindowSize size = SizeOf(info.srWindow);
+    if (size.columns < kScreenColumns || size.rows < kScreenRows) {
+      return "this terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+             "; vcraft-colors needs at least 80 x 25.";
+    }
+  }
+  return std::nullopt;
+}
+
+ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, bool console_palette)
+    : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()) {
+  if (!console_.GetMode(input_, saved_input_mode_)) throw std::runtime_error("the console's input cannot be read");
+  own_ = console_.CreateBuffer();
+  if (own_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a console screen buffer");
+  try {
+    CONSOLE_CURSOR_INFO cursor{};
+    if (console_.GetCursor(own_, cursor)) cursor_size_ = cursor.dwSize;
+    virtual_terminal_ = !console_palette && ProbeVirtualTerminal();
+    // Our buffer is as large as the user's window, so that it scrolls nowhere.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console_.GetInfo(user_, info)) {
+      const WindowSize size = SizeOf(info.srWindow);
+      console_.SetSize(own_, COORD{Short(size.columns), Short(size.rows)});
+      console_.SetWindow(own_, SMALL_RECT{0, 0, Short(size.columns - 1), Short(size.rows - 1)});
+    }
+    console_.SetCursor(own_, CONSOLE_CURSOR_INFO{cursor_size_, FALSE});
+    if (!console_.Activate(own_)) throw std::runtime_error("cannot show a console screen buffer");
+    g_live = this;
+    // Key events only: no line editing, no echo, no mouse, no sequences for
+    // keys. Ctrl-C stays a request to end; quick edit stays as the user set it.
+    const DWORD mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                       (saved_input_mode_ & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE));
+    if (!console_.SetMode(input_, mode)) throw std::runtime_error("cannot set the console's input mode");
+  } catch (...) {
+    Restore();
+    throw;
+  }
+  g_previous_filter = SetUnhandledExceptionFilter(OnCrash);
+  std::signal(SIGABRT, OnAbort);
+  CheckSize(false);
+}
+
+ConsoleBackend::~ConsoleBackend() {
+  Restore();
+  SetUnhandledExceptionFilter(g_previous_filter);
+  std::signal(SIGABRT, SIG_DFL);
+}
+
+void ConsoleBackend::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  console_.SetMode(input_, saved_input_mode_);
+  console_.Activate(user_);
+  console_.CloseBuffer(own_);
+  if (g_live == this) g_live = nullptr;
+}
+
+bool ConsoleBackend::ProbeVirtualTerminal() {
+  constexpr DWORD kMode = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
+  if (!console_.SetMode(own_, kMode)) return false;
+  // Some consoles take the mode but not the sequences (Wine's passes them on
+  // as text): only a cursor that moves where it is sent proves them. The
+  // buffer is not shown yet, and its first frame covers what this wrote.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (console_.WriteText(own_, L"\x1b[2;3H") && console_.GetInfo(own_, info) && info.dwCursorPosition.X == 2 &&
+      info.dwCursorPosition.Y == 1) {
+    console_.WriteText(own_, L"\x1b[H");
+    return true;
+  }
+  console_.SetMode(own_, ENABLE_PROCESSED_OUTPUT);
+  return false;
+}
+
+void ConsoleBackend::ReadInput() {
+  // Bounded per call, so that a flood of pasted text cannot starve the program.
+  std::vector<pc::Key> keys;
+  for (int reads = 0; reads < 4; ++reads) {
+    const DWORD pending = console_.PendingInput();
+    if (pending == 0) break;
+    INPUT_RECORD records[64];
+    const DWORD count = console_.ReadInput(records, std::min<DWORD>(pending, 64));
+    if (count == 0) break;
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType == KEY_EVENT) {
+        TranslateKeyEvent(records[i].Event.KeyEvent, keys);
+      } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        resized_ = true;
+      }
+      // Focus and menu events say nothing to the program.
+    }
+  }
+  for (const pc::Key key : keys) {
+    if (keys_.size() < kMostHeldKeys) keys_.push_back(key);
+  }
+}
+
+void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
+  if (ends_.Signal() != 0 && !end_told_) {
+    out.push_back(pc::Event::EndBy(ends_.Signal()));
+    end_told_ = true;
+  }
+  // Check points come a few hundred nanoseconds apart in a busy loop: the
+  // console is asked at most once a millisecond, and at once after a wait.
+  const pc::Nanos now = RealNow();
+  if (read_due_ || now - last_read_ >= kReadInterval) {
+    read_due_ = false;
+    last_read_ = now;
+    ReadInput();
+  }
+  if (resized_) {
+    resized_ = false;
+    CheckSize(true);
+    out.push_back({pc::Event::Kind::Resize, {}, 0});
+  }
+  // While the screen is too small to show, keys wait: none may act unseen.
+  if (too_small_) return;
+  for (const pc::Key key : keys_) out.push_back(pc::Event::OfKey(key));
+  keys_.clear();
+}
+
+void ConsoleBackend::Wait() {
+  // Events that are not keys are taken first: they would wake the wait
+  // again and again.
+  ReadInput();
+  read_due_ = true;
+  if (resized_ || ends_.Signal() != 0 || (!too_small_ && !keys_.empty())) return;
+  HANDLE handles[2] = {ends_.Wakeup(), input_};
+  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
+void ConsoleBackend::CheckSize(bool resized) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!console_.GetInfo(own_, info)) return;
+  const WindowSize size = SizeOf(info.srWindow);
+  // The screen is drawn at the buffer's top left: the window is kept there.
+  if (info.srWindow.Left != 0 || info.srWindow.Top != 0) {
+    console_.SetWindow(own_, SMALL_RECT{0, 0, Short(size.columns - 1), Short(size.rows - 1)});
+  }
+  if (size.columns < kScreenColumns || size.rows < kScreenRows) {
+    if (!too_small_) {
+      too_small_ = true;
+      ShowTooSmall();
+    }
+    return;
+  }
+  if (too_small_ || resized) {
+    // A console may rewrap its buffer when the window changes size.
+    too_small_ = false;
+    Redraw(true);
+  }
+}
+
+void ConsoleBackend::ShowTooSmall() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!console_.GetInfo(own_, info)) return;
+  const int columns = std::min<int>(info.dwSize.X, std::max<int>(kScreenColumns, SizeOf(info.srWindow).columns));
+  const int rows = std::min<int>(info.dwSize.Y, std::max<int>(kScreenRows, SizeOf(info.srWindow).rows));
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  for (CHAR_INFO& cell : cells) {
+    cell.Char.UnicodeChar = L' ';
+    cell.Attributes = kPlain;
+  }
+  const std::wstring lines[2] = {kTooSmall, kMakeLarger};
+  for (std::size_t row = 0; row < 2 && row < static_cast<std::size_t>(rows); ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(columns); ++i) {
+      cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = lines[row][i];
+    }
+  }
+  SMALL_RECT region{0, 0, Short(columns - 1), Short(rows - 1)};
+  console_.WriteCells(own_, cells.data(), COORD{Short(columns), Short(rows)}, region);
+  console_.SetCursor(own_, CONSOLE_CURSOR_INFO{cursor_size_, FALSE});
+  drawn_valid_ = false;
+  shown_cursor_visible_ = false;
+}
+
+void ConsoleBackend::DrawRowByAttribute(int row, int first, int last) {
+  CHAR_INFO cells[kScreenColumns];
+  for (int column = first; column <= last; ++column) {
+    const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
+    CHAR_INFO& cell = cells[column - first];
+    cell.Char.UnicodeChar = CellCharacter(shown_[at], shown_[at + 1], monochrome_);
+    cell.Attributes = CellAttribute(shown_[at + 1], monochrome_);
+  }
+  SMALL_RECT region{Short(first), Short(row), Short(last), Short(row)};
+  console_.WriteCells(own_, cells, COORD{Short(last - first + 1), 1}, region);
+}
+
+void ConsoleBackend::DrawRowBySequences(std::wstring& text, int row, int first, int last) {
+  text += L"\x1b[" + std::to_wstring(row + 1) + L';' + std::to_wstring(first + 1) + L'H';
+  for (int column = first; column <= last; ++column) {
+    const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
+    const std::wstring sgr = CellSgr(shown_[at + 1], monochrome_);
+    if (sgr != sgr_) {
+      text += sgr;
+      sgr_ = sgr;
+    }
+    text += CellCharacter(shown_[at], shown_[at + 1], monochrome_);
+  }
+}
+
+void ConsoleBackend::Redraw(bool everything) {
+  if (too_small_) return;  // the notice stands
+  if (everything) drawn_valid_ = false;
+  std::wstring text;
+  sgr_.clear();
+  for (int row = 0; row < kScreenRows; ++row) {
+    int first = -1, last = -1;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const auto i = static_cast<std::size_t>(row * kScreenColumns + column);
+      const auto cell = static_cast<std::uint16_t>(shown_[2 * i] | (shown_[2 * i + 1] << 8));
+      if (drawn_valid_ && drawn_[i] == cell) continue;
+      drawn_[i] = cell;
+      if (first < 0) first = column;
+      last = column;
+    }
+    if (first < 0) continue;
+    if (virtual_terminal_) {
+      DrawRowBySequences(text, row, first, last);
+    } else {
+      DrawRowByAttribute(row, first, last);
+    }
+  }
+  drawn_valid_ = true;
+  if (!text.empty()) {
+    console_.WriteText(own_, text);
+    position_valid_ = false;  // written text moves the cursor
+  }
+  ShowCursor();
+}
+
+void ConsoleBackend::ShowCursor() {
+  if (cursor_visible_ && (!position_valid_ || shown_cursor_row_ != cursor_row_ ||
+                          shown_cursor_column_ != cursor_column_)) {
+    console_.MoveCursor(own_, COORD{Short(cursor_column_ - 1), Short(cursor_row_ - 1)});
+    position_valid_ = true;
+    shown_cursor_row_ = cursor_row_;
+    shown_cursor_column_ = cursor_column_;
+  }
+  if (shown_cursor_visible_ != cursor_visible_) {
+    console_.SetCursor(own_, CONSOLE_CURSOR_INFO{cursor_size_, cursor_visible_ ? TRUE : FALSE});
+    shown_cursor_visible_ = cursor_visible_;
+  }
+}
+
+void ConsoleBackend::Present(const pc::ScreenImage& image) {
+  std::memcpy(shown_.data(), image.cells, shown_.size());
+  if (image.monochrome != monochrome_) drawn_valid_ = false;
+  monochrome_ = image.monochrome;
+  cursor_row_ = image.cursor_row;
+  cursor_column_ = image.cursor_column;
+  cursor_visible_ = image.cursor_visible;
+  // A window made smaller sends no event on some consoles: looked at once a frame.
+  CheckSize(false);
+  Redraw(false);
+}
+
+}  // namespace host::win32

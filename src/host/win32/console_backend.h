@@ -1,0 +1,90 @@
+#pragma once
+// The machine shown in the Windows console: page 0 of the active video
+// segment drawn into a screen buffer of our own, the keyboard taken from key
+// events, and the user's screen buffer and input modes handed back on every
+// way out.
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/win32/console_api.h"
+#include "host/win32/end_requests.h"
+#include "host/win32/paced_clock.h"
+#include "pc/backend.h"
+
+namespace host::win32 {
+
+class ConsoleBackend : public pc::Backend {
+ public:
+  // Why the program cannot run on this console (not a console, too small),
+  // or nothing.
+  static std::optional<std::string> Unusable(ConsoleApi& console);
+
+  // Where virtual-terminal output works, the PC's own RGB colours are shown,
+  // unless `console_palette` asks for the console's 16 by attribute.
+  ConsoleBackend(ConsoleApi& console, const EndRequests& ends, bool console_palette = false);
+  ~ConsoleBackend() override;
+  ConsoleBackend(const ConsoleBackend&) = delete;
+  ConsoleBackend& operator=(const ConsoleBackend&) = delete;
+
+  // Draws with virtual-terminal sequences (else by attribute).
+  bool VirtualTerminal() const { return virtual_terminal_; }
+  bool TooSmall() const { return too_small_; }
+
+  pc::Clock& GetClock() override { return clock_; }
+  void Poll(std::vector<pc::Event>& out) override;
+  void Wait() override;
+  void Present(const pc::ScreenImage& image) override;
+
+  // Hands the console back: the user's buffer active, the input modes as
+  // they were. Safe to call more than once, and from a crash handler.
+  void Restore();
+
+ private:
+  bool ProbeVirtualTerminal();
+  void ReadInput();
+  void CheckSize(bool resized);
+  void Redraw(bool everything);
+  void DrawRowByAttribute(int row, int first, int last);
+  void DrawRowBySequences(std::wstring& text, int row, int first, int last);
+  void ShowTooSmall();
+  void ShowCursor();
+
+  ConsoleApi& console_;
+  const EndRequests& ends_;
+  PacedClock clock_;
+  HANDLE input_;
+  HANDLE user_;
+  HANDLE own_ = INVALID_HANDLE_VALUE;
+  DWORD saved_input_mode_ = 0;
+  bool restored_ = false;
+  bool virtual_terminal_ = false;
+  DWORD cursor_size_ = 25;
+
+  std::deque<pc::Key> keys_;  // taken from the console, held while too small
+  bool resized_ = false;
+  bool end_told_ = false;
+  pc::Nanos last_read_ = 0;
+  bool read_due_ = true;
+
+  bool too_small_ = false;
+  std::array<std::uint8_t, pc::kScreenBytes> shown_{};  // what the program last presented
+  std::array<std::uint16_t, pc::kScreenBytes / 2> drawn_{};  // what the console has, per cell
+  bool drawn_valid_ = false;
+  std::wstring sgr_;  // the rendition last sent in this frame
+  bool monochrome_ = false;
+  int cursor_row_ = 1, cursor_column_ = 1;
+  bool cursor_visible_ = false;
+  // The cursor as the console has it: hidden from the start.
+  bool position_valid_ = false;
+  int shown_cursor_row_ = 0, shown_cursor_column_ = 0;
+  bool shown_cursor_visible_ = false;
+};
+
+}  // namespace host::win32

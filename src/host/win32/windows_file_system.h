@@ -1,0 +1,68 @@
+#pragma once
+// The folder of the configuration file on a Windows file system. Paths are
+// used in their long form (\\?\), so a folder of any depth works; names are
+// matched without regard to case, as Windows itself matches them.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc/file_system.h"
+
+namespace host::win32 {
+
+class WindowsFileSystem : public pc::FileSystem {
+ public:
+  // Opens the folder `path` and holds it open, so that it stays where it is
+  // while the program runs; pc::FolderUnusable, saying why, when that fails.
+  explicit WindowsFileSystem(const std::wstring& path);
+  ~WindowsFileSystem() override;
+  WindowsFileSystem(const WindowsFileSystem&) = delete;
+  WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
+
+  std::string Folder() const override { return shown_; }
+  std::optional<std::string> Find(std::string_view name) override;
+  pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
+  pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
+
+  // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
+  const std::wstring& Root() const { return root_; }
+
+  // As on Unix: the old contents of a file rewritten in place are kept in
+  // memory, so a larger file is not rewritten in place.
+  static constexpr std::size_t kInPlaceLimit = 16 * 1024 * 1024;
+
+ protected:
+  // The steps that change the disk, one call each, so that tests can make
+  // any of them fail. Each returns 0 or a Win32 error code.
+  virtual DWORD CreateTemporary(const std::wstring& path, HANDLE& file);
+  virtual DWORD WriteAll(HANDLE file, std::string_view data, std::uint64_t offset, std::size_t& written);
+  virtual DWORD Flush(HANDLE file);
+  virtual DWORD Truncate(HANDLE file, std::uint64_t length);
+  // ReplaceFileW: `temporary` becomes `target`, which keeps its security,
+  // attributes and streams; the old file is at `backup` meanwhile.
+  virtual DWORD Swap(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup);
+  virtual DWORD Move(const std::wstring& from, const std::wstring& to);
+  virtual std::wstring TemporaryName(const std::wstring& name);
+
+ private:
+  struct Target;
+  pc::FileStatus Resolve(const std::wstring& name, Target& target) const;
+  pc::FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
+  pc::FileStatus RewriteInPlace(const Target& target, std::string_view contents);
+
+  std::wstring root_;
+  std::string shown_;
+  HANDLE folder_ = INVALID_HANDLE_VALUE;
+};
+
+// A name that Windows takes for a device in every folder: CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9 and CONIN$, CONOUT$, with or without an extension.
+bool IsDeviceName(std::wstring_view name);
+
+}  // namespace host::win32

@@ -1,0 +1,354 @@
+// The console host at its seam, on a console in memory: what Wine does not
+// do as Windows does (the screen-buffer switch back, resize events,
+// virtual-terminal output) is tried here.
+
+#include "host/win32/console_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_console.h"
+#include "host/win32/end_requests.h"
+
+namespace {
+
+using host::win32::ConsoleBackend;
+using pc::Event;
+using pc::Key;
+using testing_support::FakeConsole;
+using Code = Key::Code;
+
+constexpr DWORD kVtMode = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+
+// A screen image with every cell a blank in 0x07, but for what a test writes.
+struct Image {
+  std::array<std::uint8_t, pc::kScreenBytes> cells{};
+  pc::ScreenImage image;
+  Image() {
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = 0x07;
+    }
+    image.cells = cells.data();
+  }
+  Image& Put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    const auto at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
+    cells[at] = character;
+    cells[at + 1] = attribute;
+    return *this;
+  }
+  Image& Text(int row, int column, const std::string& text, std::uint8_t attribute) {
+    for (char c : text) Put(row, column++, static_cast<std::uint8_t>(c), attribute);
+    return *this;
+  }
+};
+
+std::vector<Event> Polled(ConsoleBackend& backend) {
+  std::vector<Event> events;
+  backend.Poll(events);
+  return events;
+}
+
+// The events once the backend has read all that the console holds (it looks
+// at most once a millisecond).
+std::vector<Event> PolledAll(ConsoleBackend& backend, FakeConsole& console) {
+  std::vector<Event> events;
+  do {
+    backend.Poll(events);
+  } while (console.Unread() != 0);
+  backend.Poll(events);
+  return events;
+}
+
+std::wstring Glyphs(FakeConsole::Buffer& buffer, int row, int first, int last) {
+  std::wstring glyphs;
+  for (int column = first; column <= last; ++column) glyphs += buffer.At(column - 1, row - 1).glyph;
+  return glyphs;
+}
+
+std::vector<Key> KeysOf(const std::vector<Event>& events) {
+  std::vector<Key> keys;
+  for (const Event& event : events) {
+    if (event.kind == Event::Kind::Key) keys.push_back(event.key);
+  }
+  return keys;
+}
+
+struct ConsoleBackendTest : ::testing::Test {
+  host::win32::EndRequests ends;
+};
+
+TEST_F(ConsoleBackendTest, DrawsInItsOwnBufferAndHandsTheUsersBackAsItWas) {
+  FakeConsole console(100, 30);
+  const DWORD user_mode = console.InputMode();
+  const auto user_cells = console.User().cells;
+  const COORD user_cursor = console.User().cursor;
+  {
+    ConsoleBackend backend(console, ends);
+    EXPECT_NE(console.Active(), FakeConsole::kUser);
+    // Key events only, Ctrl-C still a request to end, quick edit as the user had it.
+    EXPECT_EQ(console.InputMode(), static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                                                      ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
+                                                      ENABLE_INSERT_MODE));
+    // As large as the user's window, so that nothing scrolls.
+    EXPECT_EQ(console.Own().size.X, 100);
+    EXPECT_EQ(console.Own().size.Y, 30);
+    EXPECT_FALSE(console.Own().cursor_info.bVisible);
+    backend.Present(Image().Text(1, 1, "Hello", 0x1E).image);
+    EXPECT_EQ(console.Row(0).substr(0, 5), "Hello");
+  }
+  EXPECT_EQ(console.Active(), FakeConsole::kUser);
+  EXPECT_EQ(console.InputMode(), user_mode);
+  EXPECT_TRUE(console.Own().closed);
+  EXPECT_EQ(console.User().writes, 0);
+  EXPECT_EQ(console.User().cursor.X, user_cursor.X);
+  EXPECT_EQ(console.User().cursor.Y, user_cursor.Y);
+  EXPECT_TRUE(console.User().cells.size() == user_cells.size() &&
+              std::equal(user_cells.begin(), user_cells.end(), console.User().cells.begin(),
+                         [](const FakeConsole::Cell& a, const FakeConsole::Cell& b) {
+                           return a.glyph == b.glyph && a.attribute == b.attribute;
+                         }));
+}
+
+TEST_F(ConsoleBackendTest, AStartThatFailsHalfWayHandsTheConsoleBack) {
+  const struct {
+    const char* what;
+    bool FakeConsole::*fault;
+  } cases[] = {
+      {"no buffer", &FakeConsole::fail_create},
+      {"the buffer cannot be shown", &FakeConsole::fail_activate},
+      {"the input mode cannot be set", &FakeConsole::fail_input_mode},
+  };
+  for (const auto& c : cases) {
+    FakeConsole console;
+    const DWORD user_mode = console.InputMode();
+    console.*c.fault = true;
+    EXPECT_THROW(ConsoleBackend backend(console, ends), std::runtime_error) << c.what;
+    EXPECT_EQ(console.Active(), FakeConsole::kUser) << c.what;
+    EXPECT_EQ(console.InputMode(), user_mode) << c.what;
+    if (console.BuffersCreated() > 0) {
+      EXPECT_TRUE(console.Own().closed) << c.what;
+    }
+  }
+}
+
+TEST_F(ConsoleBackendTest, ByAttributeCellsAreThePcsWithBlinkDroppedAndGlyphsInUnicode) {
+  for (const bool palette_asked : {false, true}) {
+    for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::AsText}) {
+      if (palette_asked && sequences == FakeConsole::Sequences::AsText) continue;
+      FakeConsole console(80, 25, palette_asked ? FakeConsole::Sequences::Obeyed : sequences);
+      ConsoleBackend backend(console, ends, palette_asked);
+      EXPECT_FALSE(backend.VirtualTerminal());
+      EXPECT_EQ(console.Own().mode & kVtMode, 0u);
+      Image image;
+      image.Put(1, 1, 0xB0, 0x1E).Put(1, 2, 0xDB, 0x9E).Put(1, 3, 0x01, 0x4F).Put(25, 80, 0xC9, 0x70);
+      backend.Present(image.image);
+      FakeConsole::Buffer& own = console.Own();
+      EXPECT_EQ(own.At(0, 0).glyph, L'\u2591');
+      EXPECT_EQ(own.At(0, 0).attribute, 0x1E);
+      EXPECT_EQ(own.At(1, 0).glyph, L'\u2588');
+      EXPECT_EQ(own.At(1, 0).attribute, 0x1E) << "a blinking foreground shows without blink";
+      EXPECT_EQ(own.At(2, 0).glyph, L'\u263A');
+      EXPECT_EQ(own.At(2, 0).attribute, 0x4F);
+      EXPECT_EQ(own.At(79, 24).glyph, L'\u2554');
+      // What the probe for sequences may have written is covered by the first frame.
+      EXPECT_EQ(Glyphs(own, 1, 4, 80), std::wstring(77, L' '));
+    }
+  }
+}
+
+TEST_F(ConsoleBackendTest, WithSequencesCellsAreThePcsExactColours) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  ASSERT_TRUE(backend.VirtualTerminal());
+  Image image;
+  image.Text(3, 22, "Vita", 0x17).Put(6, 24, 'J', 0x1F).Put(6, 5, 'N', 0x1E).Put(22, 3, 'f', 0x0F);
+  image.Put(10, 10, 'B', 0x9E).Put(11, 11, 0xB1, 0x06);
+  backend.Present(image.image);
+  FakeConsole::Buffer& own = console.Own();
+  const struct {
+    int row, column;
+    wchar_t glyph;
+    std::int64_t foreground, background;
+  } cells[] = {
+      {3, 22, L'V', 0xAAAAAA, 0x0000AA}, {3, 25, L'a', 0xAAAAAA, 0x0000AA}, {6, 24, L'J', 0xFFFFFF, 0x0000AA},
+      {6, 5, L'N', 0xFFFF55, 0x0000AA},  {22, 3, L'f', 0xFFFFFF, 0x000000}, {10, 10, L'B', 0xFFFF55, 0x0000AA},
+      {11, 11, L'\u2592', 0xAA5500, 0x000000},
+  };
+  for (const auto& c : cells) {
+    const FakeConsole::Cell& cell = own.At(c.column - 1, c.row - 1);
+    EXPECT_EQ(cell.glyph, c.glyph) << c.row << "," << c.column;
+    EXPECT_EQ(cell.foreground_rgb, c.foreground) << c.row << "," << c.column;
+    EXPECT_EQ(cell.background_rgb, c.background) << c.row << "," << c.column;
+  }
+  // Wrapping is off: the last cell does not scroll the screen.
+  EXPECT_EQ(own.mode & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
+}
+
+TEST_F(ConsoleBackendTest, AMonochromeScreenShowsIntenseUnderlinedReverseAndBlank) {
+  for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::Obeyed}) {
+    FakeConsole console(80, 25, sequences);
+    ConsoleBackend backend(console, ends);
+    Image image;
+    image.Put(1, 1, 'n', 0x07).Put(1, 2, 'i', 0x0F).Put(1, 3, 'u', 0x01).Put(1, 4, 'r', 0x70).Put(1, 5, 'x', 0x00);
+    image.image.monochrome = true;
+    backend.Present(image.image);
+    FakeConsole::Buffer& own = console.Own();
+    EXPECT_EQ(own.At(4, 0).glyph, L' ') << "black on black is blank";
+    if (sequences == FakeConsole::Sequences::Obeyed) {
+      EXPECT_FALSE(own.At(0, 0).bold || own.At(0, 0).underline || own.At(0, 0).reverse);
+      EXPECT_TRUE(own.At(1, 0).bold);
+      EXPECT_TRUE(own.At(2, 0).underline);
+      EXPECT_TRUE(own.At(3, 0).reverse);
+      EXPECT_EQ(own.At(0, 0).foreground_rgb, -1) << "the terminal's own colours";
+    } else {
+      EXPECT_EQ(own.At(0, 0).attribute, 0x07);
+      EXPECT_EQ(own.At(1, 0).attribute, 0x0F);
+      EXPECT_EQ(own.At(2, 0).attribute, 0x07 | COMMON_LVB_UNDERSCORE);
+      EXPECT_EQ(own.At(3, 0).attribute, 0x70);
+    }
+  }
+}
+
+TEST_F(ConsoleBackendTest, OnlyChangedCellsAreWrittenAndAnUnchangedScreenWritesNothing) {
+  for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::Obeyed}) {
+    FakeConsole console(80, 25, sequences);
+    ConsoleBackend backend(console, ends);
+    Image image;
+    backend.Present(image.image);
+    const int first = console.Own().writes;
+    backend.Present(image.image);
+    EXPECT_EQ(console.Own().writes, first);
+    image.Put(5, 10, 'X', 0x1E);
+    backend.Present(image.image);
+    EXPECT_EQ(console.Own().writes, first + 1);
+    EXPECT_EQ(console.Own().At(9, 4).glyph, L'X');
+  }
+}
+
+TEST_F(ConsoleBackendTest, TheCursorShowsWhereAndWhenTheProgramSaysEvenAfterSequences) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  Image image;
+  image.Text(12, 1, "   Enter six color values ", 0x07);
+  image.image.cursor_visible = true;
+  image.image.cursor_row = 12;
+  image.image.cursor_column = 27;
+  backend.Present(image.image);
+  EXPECT_TRUE(console.Own().cursor_info.bVisible);
+  EXPECT_EQ(console.Own().cursor.X, 26);
+  EXPECT_EQ(console.Own().cursor.Y, 11);
+  image.image.cursor_visible = false;
+  backend.Present(image.image);
+  EXPECT_FALSE(console.Own().cursor_info.bVisible);
+}
+
+TEST_F(ConsoleBackendTest, KeysComeInOrderWithTypeAheadAndOtherEventsTakenAway) {
+  FakeConsole console;
+  // Typed before the program started: kept.
+  console.QueueKey('A', L'a');
+  console.QueueKey('A', L'a', 0, false);
+  console.QueueFocus();
+  ConsoleBackend backend(console, ends);
+  console.QueueKey(VK_F1, 0, SHIFT_PRESSED);
+  console.QueueKey('7', L'7', 0, true, 3);
+  console.QueueKey(VK_BACK, 8);
+  console.QueueKey(VK_RETURN, L'\r');
+  EXPECT_EQ(KeysOf(PolledAll(backend, console)),
+            (std::vector<Key>{Key::Character('a'), Key::Of(Code::F1), Key::Character('7'), Key::Character('7'),
+                              Key::Character('7'), Key::Of(Code::Backspace), Key::Of(Code::Enter)}));
+  EXPECT_EQ(console.Unread(), 0u);
+}
+
+TEST_F(ConsoleBackendTest, AWaitTakesEventsThatAreNotKeysAndEndsWithTheNextKey) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  console.QueueFocus();
+  std::thread typist([&console] {
+    while (console.Unread() != 0) Sleep(1);
+    console.QueueKey(VK_F3, 0);
+  });
+  backend.Wait();
+  typist.join();
+  EXPECT_EQ(KeysOf(Polled(backend)), std::vector<Key>{Key::Of(Code::F3)});
+}
+
+TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntilItIsLargeAgain) {
+  for (const bool with_event : {true, false}) {
+    FakeConsole console;
+    ConsoleBackend backend(console, ends);
+    Image image;
+    image.Text(3, 22, "Vitacrafter", 0x17);
+    backend.Present(image.image);
+    console.Resize(70, 20, with_event);
+    // Without an event (a console that sends none), the next frame sees it.
+    if (with_event) {
+      EXPECT_FALSE(PolledAll(backend, console).empty());
+    } else {
+      backend.Present(image.image);
+    }
+    ASSERT_TRUE(backend.TooSmall()) << with_event;
+    EXPECT_EQ(console.Row(0).substr(0, 37), "vcraft-colors needs at least 80 x 25.");
+    EXPECT_EQ(console.Row(1).substr(0, 34), "Make the terminal larger to go on.");
+    EXPECT_FALSE(console.Own().cursor_info.bVisible);
+    console.QueueKey(VK_F1, 0);
+    console.QueueKey('1', L'1');
+    EXPECT_TRUE(KeysOf(PolledAll(backend, console)).empty()) << "no key may act unseen";
+    backend.Present(image.image);
+    EXPECT_EQ(console.Row(0).substr(0, 13), "vcraft-colors") << "the notice stands";
+    console.Resize(80, 25, true);
+    EXPECT_EQ(KeysOf(PolledAll(backend, console)), (std::vector<Key>{Key::Of(Code::F1), Key::Character('1')}));
+    EXPECT_FALSE(backend.TooSmall());
+    EXPECT_EQ(console.Row(2).substr(21, 11), "Vitacrafter");
+    EXPECT_EQ(console.Row(0), std::string(80, ' '));
+  }
+}
+
+TEST(ConsoleBackendEnds, RequestsArriveAsEventsAndEndAWait) {
+  const struct {
+    DWORD type;
+    int signal;
+  } cases[] = {
+      {CTRL_C_EVENT, host::win32::kInterruptSignal},
+      {CTRL_BREAK_EVENT, host::win32::kBreakSignal},
+      {CTRL_CLOSE_EVENT, host::win32::kTerminateSignal},
+      {CTRL_LOGOFF_EVENT, host::win32::kTerminateSignal},
+      {CTRL_SHUTDOWN_EVENT, host::win32::kTerminateSignal},
+  };
+  const auto hold = host::win32::EndRequests::hold;
+  static bool held;
+  host::win32::EndRequests::hold = [] { held = true; };
+  for (const auto& c : cases) {
+    held = false;
+    host::win32::EndRequests requests;
+    FakeConsole console;
+    ConsoleBackend backend(console, requests);
+    EXPECT_TRUE(host::win32::EndRequests::Handle(c.type));
+    EXPECT_EQ(held, c.signal == host::win32::kTerminateSignal) << "Windows ends the process once it returns";
+    backend.Wait();  // returns at once
+    const std::vector<Event> events = Polled(backend);
+    ASSERT_EQ(events.size(), 1u) << c.type;
+    EXPECT_EQ(events[0].kind, Event::Kind::End);
+    EXPECT_EQ(events[0].signal, c.signal);
+    EXPECT_TRUE(Polled(backend).empty()) << "told once";
+  }
+  host::win32::EndRequests::hold = hold;
+}
+
+TEST(ConsoleBackendUnusable, NeedsAConsoleOfEightyByTwentyFive) {
+  FakeConsole fits;
+  EXPECT_FALSE(ConsoleBackend::Unusable(fits));
+  FakeConsole narrow(79, 30);
+  EXPECT_EQ(ConsoleBackend::Unusable(narrow), "this terminal is 79 x 30; vcraft-colors needs at least 80 x 25.");
+  FakeConsole redirected;
+  redirected.CloseBuffer(FakeConsole::kUser);
+  EXPECT_EQ(ConsoleBackend::Unusable(redirected),
+            "standard input and output must be a terminal; start vcraft-colors in a terminal window.");
+}
+
+}  // namespace

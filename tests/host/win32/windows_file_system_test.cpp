@@ -1,0 +1,292 @@
+// The Windows file layer on a real file system (Wine's, in CI), through the
+// program where the error numbers matter.
+
+#include "host/win32/windows_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/win32/support/win32_test_machine.h"
+#include "host/win32/wide_text.h"
+
+namespace {
+
+using host::win32::ToWide;
+using pc::FileError;
+using pc::FileStep;
+using pc::Key;
+using testing_support::FaultyFileSystem;
+using testing_support::ProgramRun;
+using Code = Key::Code;
+
+constexpr const char* kOld = "7,1,15,1,14,1\r\n";
+constexpr const char* kNew = "1,2,3,4,5,6\r\n";
+
+DWORD Attributes(const testing_support::TempFolder& folder, const std::string& name) {
+  return GetFileAttributesW(ToWide(folder.Path() + "\\" + name).c_str());
+}
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Runs the program until it ends by F10.
+void SaveByF10(ProgramRun& run) {
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  run.Run();
+  ASSERT_TRUE(run.Ended());
+}
+
+TEST(WindowsFileSystem, NamesAreFoundWhateverTheirCase) {
+  testing_support::TempFolder folder;
+  folder.Write("vcraft.Cfg", kOld);
+  FaultyFileSystem files(WidePath(folder));
+  EXPECT_EQ(files.Find("VCRAFT.CFG"), "vcraft.Cfg");
+  EXPECT_EQ(files.Find("vcraft.cfg"), "vcraft.Cfg");
+  EXPECT_EQ(files.Find("OTHER.CFG"), std::nullopt);
+  // Patterns, streams and paths name no file.
+  for (const char* name : {"*.CFG", "VCRAFT.CF?", "vcraft.Cfg:stream", "..\\vcraft.Cfg", "", "."}) {
+    EXPECT_EQ(files.Find(name), std::nullopt) << name;
+  }
+}
+
+TEST(WindowsFileSystem, OnlyARegularFileIsReadAndDevicesAreNeverOpened) {
+  testing_support::TempFolder folder;
+  CreateDirectoryW(ToWide(folder.Path() + "\\FOLDER.CFG").c_str(), nullptr);
+  FaultyFileSystem files(WidePath(folder));
+  for (const char* name : {"CON", "nul", "COM1", "Lpt3", "CON.cfg", "aux.txt", "NUL ", "conin$", "FOLDER.CFG"}) {
+    std::unique_ptr<pc::InputFile> file;
+    const pc::FileStatus status = files.Open(name, file);
+    EXPECT_EQ(status.error, FileError::NotRegular) << name;
+    EXPECT_EQ(file, nullptr) << name;
+    EXPECT_EQ(files.Replace(name, kNew).error, FileError::NotRegular) << name;
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"FOLDER.CFG"});
+  EXPECT_TRUE(host::win32::IsDeviceName(L"COM\u00B9"));
+  EXPECT_FALSE(host::win32::IsDeviceName(L"CONFIG.SYS"));
+  EXPECT_FALSE(host::win32::IsDeviceName(L"COM10"));
+  EXPECT_FALSE(host::win32::IsDeviceName(L"VCRAFT.CFG"));
+}
+
+TEST(WindowsFileSystem, TheErrorNumbersAreThoseOfUnix) {
+  const struct {
+    const char* what;
+    std::function<void(ProgramRun&)> make;
+    bool save;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"missing", [](ProgramRun&) {}, false, 53, "was not found"},
+      {"a folder", [](ProgramRun& r) { CreateDirectoryW(ToWide(r.folder.Path() + "\\VCRAFT.CFG").c_str(), nullptr); },
+       false, 75, "is not a regular file"},
+      {"read-only", [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", kOld);
+         SetFileAttributesW(ToWide(r.folder.Path() + "\\VCRAFT.CFG").c_str(), FILE_ATTRIBUTE_READONLY);
+       }, true, 70, "is read-only, so it was not saved"},
+      {"disk full", [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", kOld);
+         r.files.fail_write = ERROR_DISK_FULL;
+       }, true, 61, "(write: No space left on device); the old file is unchanged"},
+      {"device error", [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", kOld);
+         r.files.fail_flush = ERROR_CRC;
+       }, true, 57, "(flush: Input/output error); the old file is unchanged"},
+      {"no room for the new file", [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", kOld);
+         r.files.fail_create = ERROR_HANDLE_DISK_FULL;
+       }, true, 61, "(create: No space left on device); the old file is unchanged"},
+      // A failure with no counterpart on Unix is said in Windows's words,
+      // with its code.
+      {"not supported", [](ProgramRun& r) {
+         r.folder.Write("VCRAFT.CFG", kOld);
+         r.files.fail_write = ERROR_NOT_SUPPORTED;
+       }, true, 75, "(Windows error 50)); the old file is unchanged"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run(std::nullopt);
+    c.make(run);
+    SaveByF10(run);
+    EXPECT_EQ(run.outcome->status, c.code) << c.what << ": " << run.outcome->sentence;
+    EXPECT_NE(run.outcome->sentence.find(c.says), std::string::npos) << run.outcome->sentence;
+    if (c.save) {
+      EXPECT_EQ(run.outcome->report, "Error " + std::to_string(c.code) + "  at pgm-ctr: 4140 ") << c.what;
+      EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kOld) << c.what;
+      EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+    }
+  }
+}
+
+TEST(WindowsFileSystem, AReadOnlyFileIsRefusedAndStaysReadOnly) {
+  ProgramRun run;
+  SetFileAttributesW(ToWide(run.folder.Path() + "\\VCRAFT.CFG").c_str(), FILE_ATTRIBUTE_READONLY);
+  SaveByF10(run);
+  EXPECT_EQ(run.outcome->status, 70);
+  EXPECT_NE(Attributes(run.folder, "VCRAFT.CFG") & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kOld);
+}
+
+TEST(WindowsFileSystem, TheNewFileTakesTheOldOnesPlaceByReplaceFile) {
+  ProgramRun run(std::string("7 , 1,15,1,14,1"));
+  SaveByF10(run);
+  EXPECT_EQ(run.outcome->status, 0) << run.outcome->sentence;
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kOld);
+  EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+  EXPECT_EQ(run.files.swaps, 1);
+  EXPECT_EQ(run.files.moves, 0);
+}
+
+TEST(WindowsFileSystem, WhereTheFileCannotBeSwappedItIsRewrittenInPlaceOrMoved) {
+  const struct {
+    const char* what;
+    DWORD create, swap, move;
+    int status;
+    int moves;
+  } cases[] = {
+      {"a folder we may not write to", ERROR_ACCESS_DENIED, 0, 0, 0, 0},
+      {"a file open without delete sharing", 0, ERROR_UNABLE_TO_REMOVE_REPLACED, 0, 0, 0},
+      {"a sharing violation", 0, ERROR_SHARING_VIOLATION, 0, 0, 0},
+      {"a replacement that could not be renamed", 0, ERROR_UNABLE_TO_MOVE_REPLACEMENT, 0, 0, 0},
+      {"a file system without ReplaceFileW", 0, ERROR_INVALID_FUNCTION, 0, 0, 1},
+      {"... where the move fails too", 0, ERROR_NOT_SUPPORTED, ERROR_WRITE_FAULT, 57, 1},
+      {"... where the move is refused", 0, ERROR_INVALID_PARAMETER, ERROR_ACCESS_DENIED, 0, 1},
+  };
+  for (const auto& c : cases) {
+    ProgramRun run(std::string("1, 1,1,1,1,1"));
+    run.files.fail_create = c.create;
+    run.files.fail_swap = c.swap;
+    run.files.fail_move = c.move;
+    SaveByF10(run);
+    EXPECT_EQ(run.outcome->status, c.status) << c.what << ": " << run.outcome->sentence;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.status == 0 ? "1,1,1,1,1,1\r\n" : "1, 1,1,1,1,1") << c.what;
+    EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+    EXPECT_EQ(run.files.moves, c.moves) << c.what;
+  }
+}
+
+TEST(WindowsFileSystem, ANewFileThatFailsLeavesNothingBehind) {
+  testing_support::TempFolder folder;
+  FaultyFileSystem files(WidePath(folder));
+  files.fail_flush = ERROR_IO_DEVICE;
+  const pc::FileStatus status = files.Replace("VCRAFT.CFG", kNew);
+  EXPECT_EQ(status.step, FileStep::Flush);
+  EXPECT_EQ(status.error, FileError::Device);
+  EXPECT_EQ(status.reason, "Input/output error");
+  EXPECT_EQ(status.old, pc::OldContents::None);
+  EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(WindowsFileSystem, AFileAnotherProgramHoldsUnsharedIsLockedAgainstReading) {
+  ProgramRun run;
+  HANDLE other = CreateFileW(ToWide(run.folder.Path() + "\\VCRAFT.CFG").c_str(), GENERIC_READ, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  run.Run();
+  CloseHandle(other);
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 70);
+  EXPECT_NE(run.outcome->sentence.find("was kept locked by another program, so it was not read"), std::string::npos)
+      << run.outcome->sentence;
+}
+
+TEST(WindowsFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
+  const std::string old = "7,   1,   15,   1,   14,   1\r\n";
+  ProgramRun run(old);
+  run.files.fail_create = ERROR_ACCESS_DENIED;  // in place
+  run.files.fail_write = ERROR_DISK_FULL;
+  SaveByF10(run);
+  EXPECT_EQ(run.outcome->status, 61);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), old);
+}
+
+TEST(WindowsFileSystem, AFileWithSeveralNamesIsRewrittenInPlaceUnderAllOfThem) {
+  ProgramRun run;
+  ASSERT_TRUE(CreateHardLinkW(ToWide(run.folder.Path() + "\\other.cfg").c_str(),
+                              ToWide(run.folder.Path() + "\\VCRAFT.CFG").c_str(), nullptr));
+  ASSERT_TRUE(run.files.Replace("VCRAFT.CFG", kNew));
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kNew);
+  EXPECT_EQ(run.folder.Read("other.cfg"), kNew);
+  EXPECT_EQ(run.files.swaps, 0);
+}
+
+TEST(WindowsFileSystem, AFileOpenInAnotherProgramWithoutDeleteSharingIsSavedInPlace) {
+  ProgramRun run;
+  HANDLE other = CreateFileW(ToWide(run.folder.Path() + "\\VCRAFT.CFG").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  const pc::FileStatus status = run.files.Replace("VCRAFT.CFG", kNew);
+  CloseHandle(other);
+  EXPECT_TRUE(status) << status.reason;
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kNew);
+  EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
+TEST(WindowsFileSystem, TheOldFilesAttributesAreKept) {
+  ProgramRun run;
+  const std::wstring path = ToWide(run.folder.Path() + "\\VCRAFT.CFG");
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  if ((GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0) {
+    GTEST_SKIP() << "this file system keeps no hidden attribute";
+  }
+  if (UnderWine()) GTEST_SKIP() << "Wine's ReplaceFileW does not carry the old file's attributes over";
+  ASSERT_TRUE(run.files.Replace("VCRAFT.CFG", kNew));
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kNew);
+  EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(WindowsFileSystem, AFolderDeeperThanMaxPathWorksAndIsNamedInMessages) {
+  testing_support::TempFolder top;
+  std::wstring deep = L"\\\\?\\" + WidePath(top);
+  std::string shown = top.Path();
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring part = L"J\u00FCrgen-" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    deep.append(L"\\").append(part);
+    shown.append("\\").append(host::win32::ToUtf8(part));
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+  }
+  ASSERT_GT(shown.size(), static_cast<std::size_t>(MAX_PATH));
+  {
+    FaultyFileSystem files(ToWide(shown));
+    EXPECT_EQ(files.Folder(), shown);
+    EXPECT_EQ(files.Find("VCRAFT.CFG"), std::nullopt);
+    ASSERT_TRUE(files.Replace("VCRAFT.CFG", kNew));
+    ASSERT_TRUE(files.Replace("VCRAFT.CFG", kOld));
+    std::unique_ptr<pc::InputFile> file;
+    ASSERT_TRUE(files.Open(*files.Find("vcraft.cfg"), file));
+    char buffer[64] = {};
+    std::size_t count = 0;
+    EXPECT_TRUE(file->Read(buffer, sizeof buffer, count));
+    EXPECT_EQ(count, std::strlen(kOld));
+    EXPECT_EQ(std::string(buffer), kOld);
+  }
+  // Emptied, so that the scratch folder can go.
+  for (int i = 0; i < 6; ++i) {
+    DeleteFileW((deep + L"\\VCRAFT.CFG").c_str());
+    RemoveDirectoryW(deep.c_str());
+    deep = deep.substr(0, deep.rfind(L'\\'));
+  }
+}
+
+TEST(WindowsFileSystem, AFolderThatCannotBeUsedSaysWhy) {
+  testing_support::TempFolder folder;
+  folder.Write("file", "");
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {{folder.Path() + "\\missing", "No such file or directory"},
+               {folder.Path() + "\\file", "Not a directory"}};
+  for (const auto& c : cases) {
+    try {
+      FaultyFileSystem files(ToWide(c.path));
+      ADD_FAILURE() << c.path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), c.path + ": " + c.why);
+    }
+  }
+}
+
+}  // namespace
