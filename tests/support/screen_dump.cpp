@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "host/cells/cp437.h"
 #include "support/utf8.h"
 #include "text/utf8.h"
 
@@ -99,7 +99,7 @@ std::string DumpScreen(ScriptedMachine& m) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     out += '|';
-    for (int column = 1; column <= 80; ++column) testing_support::AppendUtf8(out, host::terminal::Cp437Glyph(m.Char(row, column)));
+    for (int column = 1; column <= 80; ++column) testing_support::AppendUtf8(out, host::cells::Cp437Glyph(m.Char(row, column)));
     out += "|\n";
   }
   for (int row = 1; row <= 25; ++row) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/terminal/cell_style.h"
-#include "host/terminal/cp437.h"
+#include "host/cells/cell_style.h"
+#include "host/cells/cp437.h"
 #include "support/utf8.h"
 
 namespace testing_support {
@@ -28,11 +28,11 @@ struct Look {
 
 Look LookOf(std::uint8_t attribute, bool monochrome) {
   if (!monochrome) {
-    const host::terminal::CellStyle style = host::terminal::ColorCellStyle(attribute, 16);
-    return {host::terminal::PcRgb(style.foreground), host::terminal::PcRgb(style.background)};
+    const host::cells::CellStyle style = host::cells::ColorCellStyle(attribute, 16);
+    return {host::cells::PcRgb(style.foreground), host::cells::PcRgb(style.background)};
   }
   // The monochrome adapter: grey, or white when intense, on black.
-  const host::terminal::CellStyle style = host::terminal::MonoCellStyle(attribute);
+  const host::cells::CellStyle style = host::cells::MonoCellStyle(attribute);
   const std::uint32_t ink = style.bold ? 0xFFFFFF : 0xAAAAAA;
   if (style.reverse) return {0x000000, ink};
   return {ink, 0x000000, style.underline, style.invisible};
@@ -83,7 +83,7 @@ std::string ScreenSvg(ScriptedMachine& machine) {
       std::string text;
       bool ink = false;
       for (int c = column; c <= end; ++c) {
-        const char32_t glyph = look.blank ? U' ' : host::terminal::Cp437Glyph(machine.Char(row, c));
+        const char32_t glyph = look.blank ? U' ' : host::cells::Cp437Glyph(machine.Char(row, c));
         ink = ink || (glyph != U' ' && glyph != U'\0' && glyph != 0xA0);
         AppendEscaped(text, glyph);
       }

@@ -1,6 +1,6 @@
 #include "host/terminal/key_decoder.h"
 
-#include "host/terminal/cp437.h"
+#include "host/cells/cp437.h"
 #include "text/utf8.h"
 
 namespace host::terminal {
@@ -74,7 +74,7 @@ KeyDecoder::Decoded KeyDecoder::DecodeText(std::string_view s) {
   const text::Utf8Char decoded = text::DecodeUtf8(s);
   if (decoded.kind == text::Utf8Char::Kind::Incomplete) return {};
   if (decoded.kind == text::Utf8Char::Kind::Invalid) return {1, {}, {}};  // drop the lead
-  const auto code = Cp437Code(decoded.code);
+  const auto code = cells::Cp437Code(decoded.code);
   if (code && *code >= 0x80) return {decoded.length, pc::Event::OfKey(pc::Key::Character(*code)), {}};
   return {decoded.length, {}, {}};
 }

@@ -26,12 +26,24 @@
 #undef lines
 
 #include "host/posix/process.h"
-#include "host/terminal/cell_style.h"
-#include "host/terminal/cp437.h"
+#include "host/cells/cell_style.h"
+#include "host/cells/cp437.h"
 #include "host/terminal/terminal_signals.h"
 #include "text/utf8.h"
 
 namespace host::terminal {
+
+// The PC's look, which every host shares.
+using cells::CellStyle;
+using cells::ColorCellStyle;
+using cells::Cp437Ascii;
+using cells::Cp437Glyph;
+using cells::DirectColourSgr;
+using cells::MonoCellStyle;
+using cells::PcIndex256;
+using cells::PcRgb;
+using cells::TerminalCell;
+using cells::TerminalStrings;
 
 namespace {
 

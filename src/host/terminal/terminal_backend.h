@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/posix/paced_clock.h"
-#include "host/terminal/frame_writer.h"
+#include "host/cells/frame_writer.h"
 #include "host/terminal/key_decoder.h"
 #include "pc/backend.h"
 
@@ -71,8 +71,8 @@ class TerminalBackend : public pc::Backend {
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
   // The control strings of the terminal curses has set up.
-  TerminalStrings Strings() const;
-  TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
+  cells::TerminalStrings Strings() const;
+  cells::TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
   void WriteOut(std::string_view bytes);
 
   std::FILE* in_;
@@ -98,8 +98,8 @@ class TerminalBackend : public pc::Backend {
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
   std::function<int(int)> colour_;                        // an ANSI colour's number on this terminal
   bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
-  std::optional<FrameWriter> writer_;
-  std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
+  std::optional<cells::FrameWriter> writer_;
+  std::vector<cells::TerminalCell> cells_;                   // shown_ as the terminal shows it
   std::string frame_;                                     // the bytes of one frame
   std::string modes_off_;                                 // undoes the modes SetModes made
   std::string cursor_shape_;                              // the PC's blinking underline, where it is taken

@@ -1,15 +1,15 @@
 #include "host/win32/console_cells.h"
 
-#include "host/terminal/cell_style.h"
-#include "host/terminal/cp437.h"
+#include "host/cells/cell_style.h"
+#include "host/cells/cp437.h"
 
 namespace host::win32 {
 
-wchar_t CellGlyph(std::uint8_t code) { return static_cast<wchar_t>(host::terminal::Cp437Glyph(code)); }
+wchar_t CellGlyph(std::uint8_t code) { return static_cast<wchar_t>(host::cells::Cp437Glyph(code)); }
 
 WORD CellAttribute(std::uint8_t attribute, bool monochrome) {
   if (!monochrome) return static_cast<WORD>(attribute & 0x7F);
-  const host::terminal::CellStyle style = host::terminal::MonoCellStyle(attribute);
+  const host::cells::CellStyle style = host::cells::MonoCellStyle(attribute);
   if (style.invisible) return 0x00;
   WORD foreground = style.bold ? 0x0F : 0x07;
   WORD background = 0x00;
@@ -21,7 +21,7 @@ WORD CellAttribute(std::uint8_t attribute, bool monochrome) {
 }
 
 wchar_t CellCharacter(std::uint8_t code, std::uint8_t attribute, bool monochrome) {
-  if (monochrome && host::terminal::MonoCellStyle(attribute).invisible) return L' ';
+  if (monochrome && host::cells::MonoCellStyle(attribute).invisible) return L' ';
   return CellGlyph(code);
 }
 
@@ -36,16 +36,16 @@ void AppendRgb(std::wstring& out, std::uint32_t rgb) {
 std::wstring CellSgr(std::uint8_t attribute, bool monochrome) {
   std::wstring out = L"\x1b[0";
   if (monochrome) {
-    const host::terminal::CellStyle style = host::terminal::MonoCellStyle(attribute);
+    const host::cells::CellStyle style = host::cells::MonoCellStyle(attribute);
     if (style.bold) out += L";1";
     if (style.underline) out += L";4";
     if (style.reverse) out += L";7";
   } else {
-    const host::terminal::CellStyle style = host::terminal::ColorCellStyle(attribute, 16);
+    const host::cells::CellStyle style = host::cells::ColorCellStyle(attribute, 16);
     out += L";38;2;";
-    AppendRgb(out, host::terminal::PcRgb(style.foreground));
+    AppendRgb(out, host::cells::PcRgb(style.foreground));
     out += L";48;2;";
-    AppendRgb(out, host::terminal::PcRgb(style.background));
+    AppendRgb(out, host::cells::PcRgb(style.background));
   }
   out += L'm';
   return out;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/terminal/cp437.h"
+#include "host/cells/cp437.h"
 
 namespace host::win32 {
 
@@ -21,7 +21,7 @@ std::optional<Key> FromCharacter(wchar_t c) {
   if (c >= 0x20 && c < 0x7F) return Key::Character(static_cast<std::uint8_t>(c));
   // Other control characters (Tab, Ctrl with a letter) type nothing.
   if (c < 0x20) return std::nullopt;
-  const auto code = host::terminal::Cp437Code(static_cast<char32_t>(c));
+  const auto code = host::cells::Cp437Code(static_cast<char32_t>(c));
   if (code && *code >= 0x80) return Key::Character(*code);
   return std::nullopt;
 }

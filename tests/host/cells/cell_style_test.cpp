@@ -1,8 +1,8 @@
-#include "host/terminal/cell_style.h"
+#include "host/cells/cell_style.h"
 
 #include <gtest/gtest.h>
 
-namespace host::terminal {
+namespace host::cells {
 namespace {
 
 CellStyle Style(int fg, int bg) {
@@ -93,4 +93,4 @@ TEST(CellStyle, DirectColourAsSgrWithSemicolons) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::cells

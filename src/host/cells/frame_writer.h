@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host::terminal {
+namespace host::cells {
 
 // A cell as the terminal shows it.
 // Small, since a screen of them is kept twice.
@@ -77,4 +77,4 @@ class FrameWriter {
   int row_ = -1, column_ = -1;  // the cursor; -1 where it is not known
 };
 
-}  // namespace host::terminal
+}  // namespace host::cells

@@ -1,9 +1,9 @@
-#include "host/terminal/frame_writer.h"
+#include "host/cells/frame_writer.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace host::terminal {
+namespace host::cells {
 
 FrameWriter::FrameWriter(TerminalStrings strings, int rows, int columns)
     : strings_(std::move(strings)), rows_(rows), columns_(columns),
@@ -165,4 +165,4 @@ void FrameWriter::Normal(std::string& out) {
   row_ = column_ = -1;
 }
 
-}  // namespace host::terminal
+}  // namespace host::cells

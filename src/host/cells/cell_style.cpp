@@ -1,8 +1,8 @@
-#include "host/terminal/cell_style.h"
+#include "host/cells/cell_style.h"
 
 #include <cstdlib>
 
-namespace host::terminal {
+namespace host::cells {
 
 namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -89,4 +89,4 @@ CellStyle MonoCellStyle(std::uint8_t attribute) {
   return style;
 }
 
-}  // namespace host::terminal
+}  // namespace host::cells

@@ -1,8 +1,8 @@
-#include "host/terminal/cp437.h"
+#include "host/cells/cp437.h"
 
 #include <array>
 
-namespace host::terminal {
+namespace host::cells {
 
 namespace {
 
@@ -50,4 +50,4 @@ char Cp437Ascii(std::uint8_t code) {
   return kHighAscii[code - 128];
 }
 
-}  // namespace host::terminal
+}  // namespace host::cells

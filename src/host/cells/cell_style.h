@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host::terminal {
+namespace host::cells {
 
 struct CellStyle {
   int foreground = 7;  // terminal colour numbers (ANSI order)
@@ -39,4 +39,4 @@ std::string DirectColourSgr(bool foreground, std::uint32_t rgb);
 // foreground 0 on 7 reverse, foreground 1 underlined; bit 3 intense, bit 7 blink.
 CellStyle MonoCellStyle(std::uint8_t attribute);
 
-}  // namespace host::terminal
+}  // namespace host::cells

@@ -1,4 +1,4 @@
-#include "host/terminal/frame_writer.h"
+#include "host/cells/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace host::terminal {
+namespace host::cells {
 namespace {
 
 constexpr int kRows = 3, kColumns = 8;
@@ -188,4 +188,4 @@ TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host::cells
