@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/cells/cell_style.h"
+#include "host/cells/palette.h"
 #include "host/cells/cp437.h"
 #include "support/utf8.h"
 

@@ -22,7 +22,7 @@ bool FrameWriter::Blank(const TerminalCell& cell) {
 }
 
 bool FrameWriter::ErasesTo(const TerminalCell& cell) const {
-  return Blank(cell) && (strings_.background_erase || (cell.foreground < 0 && cell.background < 0));
+  return Blank(cell) && (strings_.background_erase || (cell.foreground.IsDefault() && cell.background.IsDefault()));
 }
 
 void FrameWriter::SetPen(const TerminalCell& cell, std::string& out) {
@@ -30,7 +30,8 @@ void FrameWriter::SetPen(const TerminalCell& cell, std::string& out) {
   // the normal attributes; the rest is then set again.
   const bool off = !pen_known_ || (pen_.bold && !cell.bold) || (pen_.blink && !cell.blink) ||
                    (pen_.underline && !cell.underline) || (pen_.reverse && !cell.reverse) ||
-                   (cell.foreground < 0 && pen_.foreground >= 0) || (cell.background < 0 && pen_.background >= 0);
+                   (cell.foreground.IsDefault() && !pen_.foreground.IsDefault()) ||
+                   (cell.background.IsDefault() && !pen_.background.IsDefault());
   if (off) {
     const bool normal_exits_alternate =
         strings_.exit_alternate.empty() || strings_.normal.find(strings_.exit_alternate) != std::string::npos;

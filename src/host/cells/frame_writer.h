@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cells/colour.h"
+
 namespace host::cells {
 
 // A cell as the terminal shows it.
@@ -21,8 +23,7 @@ struct TerminalCell {
   std::uint8_t glyph_size = 1;
   bool bold = false, blink = false, underline = false, reverse = false;
   bool alternate = false;  // the glyph is of the line-drawing set
-  int foreground = -1;     // terminal colour numbers; -1 the terminal's default
-  int background = -1;
+  Colour foreground, background;
 
   std::string_view Glyph() const { return {glyph.data(), glyph_size}; }
   void SetGlyph(std::string_view bytes) {
@@ -37,7 +38,7 @@ struct TerminalCell {
 struct TerminalStrings {
   std::function<std::string(int row, int column)> move;  // 0-based
   std::function<std::string(int column)> move_in_row;    // empty where there is none
-  std::function<std::string(int colour)> foreground, background;
+  std::function<std::string(Colour colour)> foreground, background;  // never the default
   std::function<std::string(int count)> erase_characters;  // empty where there is none
   std::string clear, clear_to_end_of_line, normal, bold, blink, underline, reverse;
   std::string enter_alternate, exit_alternate;

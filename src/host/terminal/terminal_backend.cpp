@@ -28,6 +28,7 @@
 #include "host/posix/process.h"
 #include "host/cells/cell_style.h"
 #include "host/cells/cp437.h"
+#include "host/cells/palette.h"
 #include "host/terminal/terminal_signals.h"
 #include "text/utf8.h"
 
@@ -35,6 +36,7 @@ namespace host::terminal {
 
 // The PC's look, which every host shares.
 using cells::CellStyle;
+using cells::Colour;
 using cells::ColorCellStyle;
 using cells::Cp437Ascii;
 using cells::Cp437Glyph;
@@ -206,14 +208,14 @@ bool TerminfoDirect() { return tigetflag("RGB") > 0 && COLORS >= 0x1000000; }
 // fewer than 256 colours), the nearest of the 256-colour cube, or the PC's RGB
 // value where terminfo says the colours are direct. The terminal's palette
 // is never redefined.
-std::function<int(int)> ColourNumbers(bool terminal_palette) {
-  if (terminal_palette || COLORS < 256) return [](int ansi) { return ansi; };
+std::function<Colour(int)> ColourNumbers(bool terminal_palette) {
+  if (terminal_palette || COLORS < 256) return [](int ansi) { return Colour::Indexed(ansi); };
   if (TerminfoDirect()) {
     // Direct colour numbers below 8 select the terminal's own ANSI colours
     // (1 is red): black is sent as 0x000008, a blue too dark to tell from it.
-    return [](int ansi) { return std::max(static_cast<int>(PcRgb(ansi)), 8); };
+    return [](int ansi) { return Colour::Rgb(std::max<std::uint32_t>(PcRgb(ansi), 8)); };
   }
-  return [](int ansi) { return PcIndex256(ansi); };
+  return [](int ansi) { return Colour::Indexed(PcIndex256(ansi)); };
 }
 
 bool TermStartsWith(std::initializer_list<const char*> prefixes) {
@@ -303,7 +305,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     colour_ = ColourNumbers(options.terminal_palette);
     if (AnnouncedDirectColour(options.terminal_palette)) {
       direct_sgr_ = true;
-      colour_ = [](int ansi) { return static_cast<int>(PcRgb(ansi)); };
+      colour_ = [](int ansi) { return Colour::Rgb(PcRgb(ansi)); };
     }
   }
   writer_.emplace(Strings(), pc::kScreenRows, pc::kScreenColumns);
@@ -373,13 +375,15 @@ TerminalStrings TerminalBackend::Strings() const {
   const std::string cup(Capability("cup"));
   strings.move = [cup](int row, int column) { return WithoutPadding(tiparm(cup.c_str(), row, column)); };
   if (!Capability("hpa").empty()) strings.move_in_row = with("hpa");
-  if (direct_sgr_) {
-    strings.foreground = [](int rgb) { return DirectColourSgr(true, static_cast<std::uint32_t>(rgb)); };
-    strings.background = [](int rgb) { return DirectColourSgr(false, static_cast<std::uint32_t>(rgb)); };
-  } else {
-    strings.foreground = with("setaf");
-    strings.background = with("setab");
-  }
+  // terminfo numbers a direct colour by its 0xRRGGBB.
+  const auto colour = [&with, direct_sgr = direct_sgr_](const char* name, bool foreground) {
+    return [numbered = with(name), direct_sgr, foreground](Colour c) {
+      if (!c.IsRgb()) return numbered(c.Index());
+      return direct_sgr ? DirectColourSgr(foreground, c.RgbValue()) : numbered(static_cast<int>(c.RgbValue()));
+    };
+  };
+  strings.foreground = colour("setaf", true);
+  strings.background = colour("setab", false);
   if (!Capability("ech").empty()) strings.erase_characters = with("ech");
   strings.clear = Control("clear");
   strings.clear_to_end_of_line = Control("el");
@@ -584,7 +588,7 @@ TerminalCell TerminalBackend::Look(std::uint8_t character, std::uint8_t attribut
   if (colors_ > 0) {
     // The monochrome adapter on a colour terminal: light grey on black.
     // Sent as RGB, the terminal's own white and black are the PC's.
-    const auto own = [this](int ansi) { return direct_sgr_ ? static_cast<int>(PcRgb(ansi)) : ansi; };
+    const auto own = [this](int ansi) { return direct_sgr_ ? Colour::Rgb(PcRgb(ansi)) : Colour::Indexed(ansi); };
     cell.foreground = monochrome_ ? own(COLOR_WHITE) : colour_(style.foreground);
     cell.background = monochrome_ ? own(COLOR_BLACK) : colour_(style.background);
   }

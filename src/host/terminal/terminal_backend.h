@@ -96,7 +96,7 @@ class TerminalBackend : public pc::Backend {
   int colors_ = 0;
   bool too_small_ = false;
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
-  std::function<int(int)> colour_;                        // an ANSI colour's number on this terminal
+  std::function<cells::Colour(int)> colour_;              // an ANSI colour as this terminal is asked for it
   bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
   std::optional<cells::FrameWriter> writer_;
   std::vector<cells::TerminalCell> cells_;                   // shown_ as the terminal shows it

@@ -1,6 +1,7 @@
 #include "host/win32/console_cells.h"
 
 #include "host/cells/cell_style.h"
+#include "host/cells/palette.h"
 #include "host/cells/cp437.h"
 
 namespace host::win32 {

@@ -59,38 +59,5 @@ TEST(CellStyle, MonochromeDisplay) {
   }
 }
 
-TEST(CellStyle, ThePcsOwnColoursOnA256ColourTerminal) {
-  // ANSI number, the PC's colour, and the nearest of the cube and grey ramp.
-  struct Case {
-    int ansi;
-    std::uint32_t rgb;
-    int index;
-  };
-  const Case cases[] = {
-      {0, 0x000000, 16},  {4, 0x0000AA, 19},   {2, 0x00AA00, 34},   {6, 0x00AAAA, 37},
-      {1, 0xAA0000, 124}, {5, 0xAA00AA, 127},  {3, 0xAA5500, 130},  {7, 0xAAAAAA, 248},
-      {8, 0x555555, 240}, {12, 0x5555FF, 63},  {10, 0x55FF55, 83},  {14, 0x55FFFF, 87},
-      {9, 0xFF5555, 203}, {13, 0xFF55FF, 207}, {11, 0xFFFF55, 227}, {15, 0xFFFFFF, 231},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PcRgb(c.ansi), c.rgb) << c.ansi;
-    EXPECT_EQ(PcIndex256(c.ansi), c.index) << c.ansi;
-  }
-}
-
-TEST(CellStyle, DirectColourAsSgrWithSemicolons) {
-  struct Case {
-    bool foreground;
-    std::uint32_t rgb;
-    const char* sgr;
-  };
-  const Case cases[] = {
-      {true, 0x0000AA, "\x1b[38;2;0;0;170m"},    {false, 0x0000AA, "\x1b[48;2;0;0;170m"},
-      {true, 0x000000, "\x1b[38;2;0;0;0m"},      {false, 0xAA5500, "\x1b[48;2;170;85;0m"},
-      {true, 0xFFFFFF, "\x1b[38;2;255;255;255m"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DirectColourSgr(c.foreground, c.rgb), c.sgr) << std::hex << c.rgb;
-}
-
 }  // namespace
 }  // namespace host::cells

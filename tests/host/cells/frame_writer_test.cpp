@@ -16,8 +16,8 @@ TerminalStrings Tokens(bool background_erase = true, bool last_cell_scrolls = fa
   TerminalStrings s;
   s.move = [](int row, int column) { return "{M" + std::to_string(row) + "," + std::to_string(column) + "}"; };
   s.move_in_row = [](int column) { return "{G" + std::to_string(column) + "}"; };
-  s.foreground = [](int colour) { return "{F" + std::to_string(colour) + "}"; };
-  s.background = [](int colour) { return "{B" + std::to_string(colour) + "}"; };
+  s.foreground = [](Colour colour) { return "{F" + std::to_string(colour.Index()) + "}"; };
+  s.background = [](Colour colour) { return "{B" + std::to_string(colour.Index()) + "}"; };
   s.erase_characters = [](int count) { return "{X" + std::to_string(count) + "}"; };
   s.clear = "{C}";
   s.clear_to_end_of_line = "{K}";
@@ -66,8 +66,8 @@ struct Model {
       switch (op) {
         case 'M': row = n; column = std::stoi(arg.substr(arg.find(',') + 1)); break;
         case 'G': column = n; break;
-        case 'F': pen.foreground = n; break;
-        case 'B': pen.background = n; break;
+        case 'F': pen.foreground = Colour::Indexed(n); break;
+        case 'B': pen.background = Colour::Indexed(n); break;
         case 'X':
           for (int c = column; c < std::min(column + n, kColumns); ++c) cells[static_cast<std::size_t>(row * kColumns + c)] = Erased();
           break;
@@ -108,8 +108,8 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
       for (int changes = static_cast<int>(random() % 12); changes > 0; --changes) {
         TerminalCell& cell = cells[random() % cells.size()];
         cell.SetGlyph(std::string(1, " ax"[random() % 3]));
-        cell.foreground = static_cast<int>(random() % 3);
-        cell.background = static_cast<int>(random() % 2);
+        cell.foreground = Colour::Indexed(static_cast<int>(random() % 3));
+        cell.background = Colour::Indexed(static_cast<int>(random() % 2));
         cell.bold = random() % 5 == 0;
         cell.reverse = random() % 7 == 0;
         cell.alternate = random() % 6 == 0;
@@ -128,7 +128,7 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
 TEST(FrameWriter, SendsOnlyWhatChanged) {
   FrameWriter writer(Tokens(), kRows, kColumns);
   std::vector<TerminalCell> cells(kRows * kColumns);
-  for (TerminalCell& cell : cells) cell.background = 4;
+  for (TerminalCell& cell : cells) cell.background = Colour::Indexed(4);
   std::string out;
   EXPECT_TRUE(writer.Write(cells, out));
   EXPECT_EQ(out, "{N}{a}{B4}{C}") << "the screen cleared in its blank colour, nothing else";
@@ -136,8 +136,8 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
   // A foreground alone, with no background; the blank before is rewritten
   // rather than the cursor moved.
   for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)].SetGlyph("a");
-  cells[1].foreground = cells[3].foreground = 2;
-  cells[2].foreground = 2;
+  cells[1].foreground = cells[3].foreground = Colour::Indexed(2);
+  cells[2].foreground = Colour::Indexed(2);
   out.clear();
   writer.Write(cells, out);
   EXPECT_EQ(out, " {F2}aaa");
@@ -165,7 +165,7 @@ TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
   };
   for (const std::size_t c : {1, 2, 3, 4}) {
     cells[c].SetGlyph("a");
-    cells[c].foreground = 2;
+    cells[c].foreground = Colour::Indexed(2);
   }
   frame();
   cells[1].SetGlyph("b");  // the cursor then stands before cell 2, in cell 1's pen
