@@ -1,13 +1,37 @@
 #include "host/cells/frame_writer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace host::cells {
 
-FrameWriter::FrameWriter(TerminalStrings strings, int rows, int columns)
-    : strings_(std::move(strings)), rows_(rows), columns_(columns),
-      shown_(static_cast<std::size_t>(rows * columns)) {}
+namespace {
+int Checked(int rows, int columns) {
+  if (rows <= 0 || columns <= 0) {
+    throw std::invalid_argument("a screen of " + std::to_string(rows) + " x " + std::to_string(columns));
+  }
+  return rows * columns;
+}
+}  // namespace
+
+FrameWriter::FrameWriter(TerminalStrings strings, int rows, int columns, const TerminalOutput& output)
+    : strings_(std::move(strings)), rows_(rows), columns_(columns), output_(output),
+      pen_epoch_(output.PenEpoch()), drawn_epoch_(output.DrawnEpoch()),
+      shown_(static_cast<std::size_t>(Checked(rows, columns))) {}
+
+void FrameWriter::Notice() {
+  if (output_.DrawnEpoch() != drawn_epoch_) {
+    drawn_epoch_ = output_.DrawnEpoch();
+    known_ = false;
+    pen_known_ = false;
+    row_ = column_ = -1;
+  }
+  if (output_.PenEpoch() != pen_epoch_) {
+    pen_epoch_ = output_.PenEpoch();
+    pen_known_ = false;
+  }
+}
 
 namespace {
 // The colours and attributes alike, whatever the glyph.
@@ -112,6 +136,11 @@ void FrameWriter::Put(int index, const TerminalCell& cell, std::string& out) {
 }
 
 bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out) {
+  if (cells.size() != shown_.size()) {
+    throw std::invalid_argument("a frame of " + std::to_string(cells.size()) + " cells for a screen of " +
+                                std::to_string(rows_) + " x " + std::to_string(columns_));
+  }
+  Notice();
   const std::size_t before = out.size();
   if (!known_) Clear(cells, out);
   for (int row = 0; row < rows_; ++row) {
@@ -154,6 +183,7 @@ bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out
 }
 
 void FrameWriter::MoveCursor(int row, int column, std::string& out) {
+  Notice();
   if (row == row_ && column == column_) return;
   out += strings_.move(row, column);
   row_ = row;
@@ -161,6 +191,7 @@ void FrameWriter::MoveCursor(int row, int column, std::string& out) {
 }
 
 void FrameWriter::Normal(std::string& out) {
+  Notice();
   if (pen_known_ && !SameStyle(pen_, TerminalCell{})) out += strings_.normal;
   pen_known_ = false;
   row_ = column_ = -1;

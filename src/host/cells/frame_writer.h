@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/cells/colour.h"
+#include "host/cells/terminal_output.h"
 
 namespace host::cells {
 
@@ -46,21 +47,25 @@ struct TerminalStrings {
   bool last_cell_scrolls = false;  // writing the bottom right cell scrolls the screen
 };
 
+// The bytes it appends are sent through `output`'s Frame, which outlives it;
+// whatever else reaches the terminal is noticed there.
 class FrameWriter {
  public:
-  FrameWriter(TerminalStrings strings, int rows, int columns);
+  // std::invalid_argument for a screen of no cells.
+  FrameWriter(TerminalStrings strings, int rows, int columns, const TerminalOutput& output);
   // What the terminal shows is not known: the next frame clears it first.
   void Forget() { known_ = false; }
   // Appends what makes the terminal show `cells` (rows x columns, row by
-  // row); false when it already did.
+  // row); false when it already did. std::invalid_argument, with nothing
+  // appended, for a frame of any other size.
   bool Write(const std::vector<TerminalCell>& cells, std::string& out);
   void MoveCursor(int row, int column, std::string& out);
-  // Something else has written to the terminal: its attributes are not known.
-  void ForgetPen() { pen_known_ = false; }
   // Normal attributes, for whatever draws next; the cursor's place is lost.
   void Normal(std::string& out);
 
  private:
+  // What the output says others have done since the last look.
+  void Notice();
   static bool Blank(const TerminalCell& cell);
   // Whether an erase leaves `cell` behind, with the pen set to it.
   bool ErasesTo(const TerminalCell& cell) const;
@@ -71,6 +76,8 @@ class FrameWriter {
 
   TerminalStrings strings_;
   int rows_, columns_;
+  const TerminalOutput& output_;
+  std::uint32_t pen_epoch_, drawn_epoch_;
   std::vector<TerminalCell> shown_;
   bool known_ = false;
   TerminalCell pen_;

@@ -308,7 +308,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
       colour_ = [](int ansi) { return Colour::Rgb(PcRgb(ansi)); };
     }
   }
-  writer_.emplace(Strings(), pc::kScreenRows, pc::kScreenColumns);
+  writer_.emplace(Strings(), pc::kScreenRows, pc::kScreenColumns, output_);
   cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
   SetModes(options);
 }
@@ -625,7 +625,7 @@ bool TerminalBackend::Redraw(bool everything) {
       // Curses draws the notice from a cleared screen, in normal attributes.
       frame_.clear();
       writer_->Normal(frame_);
-      WriteOut(frame_);
+      output_.Frame(frame_);
       clearok(curscr, TRUE);
       erase();
       mvaddstr(0, 0, (std::string(kTooSmall) + ".").c_str());
@@ -647,7 +647,7 @@ bool TerminalBackend::Redraw(bool everything) {
   if (sent) {
     // Curses may reset the colours as it shows or hides the cursor.
     curs_set(cursor_visible_ ? 1 : 0);
-    writer_->ForgetPen();
+    output_.PenChanged();
     drawn_cursor_visible_ = cursor_visible_;
   }
   frame_.clear();
@@ -657,7 +657,7 @@ bool TerminalBackend::Redraw(bool everything) {
   // A hidden cursor may stand anywhere.
   if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
   sent = sent || !frame_.empty();
-  WriteOut(frame_);
+  output_.Frame(frame_);
   return sent;
 }
 

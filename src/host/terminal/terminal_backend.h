@@ -98,6 +98,8 @@ class TerminalBackend : public pc::Backend {
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
   std::function<cells::Colour(int)> colour_;              // an ANSI colour as this terminal is asked for it
   bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
+  // Frames go out through it; curses' writes are told to it.
+  cells::TerminalOutput output_{[this](std::string_view bytes) { WriteOut(bytes); }};
   std::optional<cells::FrameWriter> writer_;
   std::vector<cells::TerminalCell> cells_;                   // shown_ as the terminal shows it
   std::string frame_;                                     // the bytes of one frame

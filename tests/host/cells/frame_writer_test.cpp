@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ TerminalStrings Tokens(bool background_erase = true, bool last_cell_scrolls = fa
   s.last_cell_scrolls = last_cell_scrolls;
   return s;
 }
+
+// For the writers whose output no one else shares.
+const TerminalOutput kNowhere([](std::string_view) {});
 
 // A terminal that understands the tokens, and any other byte as a glyph.
 struct Model {
@@ -100,7 +105,7 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
   // Random frames of a few glyphs and styles, each a variation of the last.
   for (const bool bce : {true, false}) {
     std::mt19937 random(bce ? 7 : 11);
-    FrameWriter writer(Tokens(bce), kRows, kColumns);
+    FrameWriter writer(Tokens(bce), kRows, kColumns, kNowhere);
     Model terminal;
     terminal.erase_with_pen = bce;
     std::vector<TerminalCell> cells(kRows * kColumns);
@@ -126,7 +131,7 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
 }
 
 TEST(FrameWriter, SendsOnlyWhatChanged) {
-  FrameWriter writer(Tokens(), kRows, kColumns);
+  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
   std::vector<TerminalCell> cells(kRows * kColumns);
   for (TerminalCell& cell : cells) cell.background = Colour::Indexed(4);
   std::string out;
@@ -155,8 +160,9 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
 }
 
 TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
-  FrameWriter writer(Tokens(), kRows, kColumns);
   Model terminal;
+  TerminalOutput output([&terminal](std::string_view bytes) { terminal.Run(std::string(bytes)); });
+  FrameWriter writer(Tokens(), kRows, kColumns, output);
   std::vector<TerminalCell> cells(kRows * kColumns);
   const auto frame = [&] {
     std::string out;
@@ -172,14 +178,55 @@ TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
   frame();
   // Something else sets the normal attributes (curses, as it shows the cursor).
   terminal.Run("{N}");
-  writer.ForgetPen();
+  output.PenChanged();
   cells[3].SetGlyph("b");
   frame();
   for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i;
 }
 
+TEST(FrameWriter, WhatElseIsWrittenThroughTheOutputIsDrawnOverWithoutBeingTold) {
+  Model terminal;
+  TerminalOutput output([&terminal](std::string_view bytes) { terminal.Run(std::string(bytes)); });
+  FrameWriter writer(Tokens(), kRows, kColumns, output);
+  std::vector<TerminalCell> cells(kRows * kColumns);
+  cells[9].SetGlyph("a");
+  cells[9].foreground = Colour::Indexed(2);
+  const auto frame = [&] {
+    std::string out;
+    writer.Write(cells, out);
+    output.Frame(out);
+    return out;
+  };
+  frame();
+  // Another writer's text, in its own pen, over the screen the writer knows;
+  // or the same said of one that went past the output.
+  const std::function<void()> others[] = {
+      [&] { output.Write("{M1,0}{F5}{b}zzzzzzzz{M0,0}"); },
+      [&] {
+        terminal.Run("{M1,0}{F5}{b}zzzzzzzz{M0,0}");
+        output.Overdrawn();
+      },
+  };
+  for (const auto& other : others) {
+    other();
+    EXPECT_EQ(frame().substr(0, 3), "{N}") << "the pen set anew before the screen is cleared";
+    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i;
+  }
+}
+
+TEST(FrameWriter, AFrameOfAnotherSizeIsRefusedWithNothingWritten) {
+  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{kRows * kColumns - 1}, std::size_t{kRows * kColumns + 1}}) {
+    std::string out = "before";
+    EXPECT_THROW(writer.Write(std::vector<TerminalCell>(size), out), std::invalid_argument) << size;
+    EXPECT_EQ(out, "before") << size;
+  }
+  EXPECT_THROW(FrameWriter(Tokens(), 0, kColumns, kNowhere), std::invalid_argument);
+  EXPECT_THROW(FrameWriter(Tokens(), kRows, -1, kNowhere), std::invalid_argument);
+}
+
 TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
-  FrameWriter writer(Tokens(true, true), kRows, kColumns);
+  FrameWriter writer(Tokens(true, true), kRows, kColumns, kNowhere);
   std::vector<TerminalCell> cells(kRows * kColumns);
   cells.back().SetGlyph("x");
   std::string out;
