@@ -8,6 +8,7 @@
 
 #include "host/win32/console_cells.h"
 #include "host/win32/key_translation.h"
+#include "host/win32/wide_text.h"
 
 namespace host::win32 {
 
@@ -81,6 +82,10 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, boo
     CONSOLE_CURSOR_INFO cursor{};
     if (console_.GetCursor(own_, cursor)) cursor_size_ = cursor.dwSize;
     virtual_terminal_ = !console_palette && ProbeVirtualTerminal();
+    if (virtual_terminal_) {
+      writer_.emplace(ConsoleStrings(), kScreenRows, kScreenColumns, vt_output_);
+      cells_.resize(static_cast<std::size_t>(kScreenRows * kScreenColumns));
+    }
     // Our buffer is as large as the user's window, so that it scrolls nowhere.
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (console_.GetInfo(user_, info)) {
@@ -234,6 +239,7 @@ void ConsoleBackend::ShowTooSmall() {
   SMALL_RECT region{0, 0, Short(columns - 1), Short(rows - 1)};
   console_.WriteCells(own_, cells.data(), COORD{Short(columns), Short(rows)}, region);
   console_.SetCursor(own_, CONSOLE_CURSOR_INFO{cursor_size_, FALSE});
+  vt_output_.Overdrawn();
   drawn_valid_ = false;
   shown_cursor_visible_ = false;
 }
@@ -250,24 +256,40 @@ void ConsoleBackend::DrawRowByAttribute(int row, int first, int last) {
   console_.WriteCells(own_, cells, COORD{Short(last - first + 1), 1}, region);
 }
 
-void ConsoleBackend::DrawRowBySequences(std::wstring& text, int row, int first, int last) {
-  text += L"\x1b[" + std::to_wstring(row + 1) + L';' + std::to_wstring(first + 1) + L'H';
-  for (int column = first; column <= last; ++column) {
-    const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
-    const std::wstring sgr = CellSgr(shown_[at + 1], monochrome_);
-    if (sgr != sgr_) {
-      text += sgr;
-      sgr_ = sgr;
-    }
-    text += CellCharacter(shown_[at], shown_[at + 1], monochrome_);
-  }
+void ConsoleBackend::WriteSequences(std::string_view bytes) {
+  console_.WriteText(own_, ToWide(bytes));
+  position_valid_ = false;  // written text moves the cursor
 }
 
 void ConsoleBackend::Redraw(bool everything) {
   if (too_small_) return;  // the notice stands
   if (everything) drawn_valid_ = false;
-  std::wstring text;
-  sgr_.clear();
+  if (writer_) {
+    DrawBySequences();
+  } else {
+    DrawByAttribute();
+  }
+  drawn_valid_ = true;
+  ShowCursor();
+}
+
+void ConsoleBackend::DrawBySequences() {
+  if (!drawn_valid_) writer_->Forget();
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = CellLook(shown_[2 * i], shown_[2 * i + 1], monochrome_);
+  std::string frame;
+  writer_->Write(cells_, frame);
+  // A hidden cursor may stand anywhere; a shown one is placed by the writer,
+  // which knows where the frame left it.
+  if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame);
+  if (!frame.empty()) vt_output_.Frame(frame);
+  if (cursor_visible_) {
+    position_valid_ = true;
+    shown_cursor_row_ = cursor_row_;
+    shown_cursor_column_ = cursor_column_;
+  }
+}
+
+void ConsoleBackend::DrawByAttribute() {
   for (int row = 0; row < kScreenRows; ++row) {
     int first = -1, last = -1;
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -278,19 +300,8 @@ void ConsoleBackend::Redraw(bool everything) {
       if (first < 0) first = column;
       last = column;
     }
-    if (first < 0) continue;
-    if (virtual_terminal_) {
-      DrawRowBySequences(text, row, first, last);
-    } else {
-      DrawRowByAttribute(row, first, last);
-    }
+    if (first >= 0) DrawRowByAttribute(row, first, last);
   }
-  drawn_valid_ = true;
-  if (!text.empty()) {
-    console_.WriteText(own_, text);
-    position_valid_ = false;  // written text moves the cursor
-  }
-  ShowCursor();
 }
 
 void ConsoleBackend::ShowCursor() {

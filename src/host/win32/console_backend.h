@@ -11,8 +11,10 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/cells/frame_writer.h"
 #include "host/win32/console_api.h"
 #include "host/win32/end_requests.h"
 #include "host/win32/paced_clock.h"
@@ -51,10 +53,12 @@ class ConsoleBackend : public pc::Backend {
   void ReadInput();
   void CheckSize(bool resized);
   void Redraw(bool everything);
+  void DrawBySequences();
+  void DrawByAttribute();
   void DrawRowByAttribute(int row, int first, int last);
-  void DrawRowBySequences(std::wstring& text, int row, int first, int last);
   void ShowTooSmall();
   void ShowCursor();
+  void WriteSequences(std::string_view bytes);
 
   ConsoleApi& console_;
   const EndRequests& ends_;
@@ -77,7 +81,11 @@ class ConsoleBackend : public pc::Backend {
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};  // what the program last presented
   std::array<std::uint16_t, pc::kScreenBytes / 2> drawn_{};  // what the console has, per cell
   bool drawn_valid_ = false;
-  std::wstring sgr_;  // the rendition last sent in this frame
+  // With sequences, frames are drawn by the writer every host shares; the
+  // console's own calls that draw are told to its output.
+  cells::TerminalOutput vt_output_{[this](std::string_view bytes) { WriteSequences(bytes); }};
+  std::optional<cells::FrameWriter> writer_;
+  std::vector<cells::TerminalCell> cells_;  // shown_ as the sequences draw it
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;

@@ -1,12 +1,14 @@
 #pragma once
 // How a cell of PC video memory is drawn in the Windows console: by
 // attribute (the console's own 16 colours, in the PC's own bit order) or by
-// virtual-terminal sequences with the PC's exact RGB values.
+// virtual-terminal sequences with the PC's exact RGB values, through the
+// frame writer every host shares.
 
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
+
+#include "host/cells/frame_writer.h"
 
 namespace host::win32 {
 
@@ -21,8 +23,15 @@ WORD CellAttribute(std::uint8_t attribute, bool monochrome);
 // The character shown for `code` under `attribute` (a blank cell shows none).
 wchar_t CellCharacter(std::uint8_t code, std::uint8_t attribute, bool monochrome);
 
-// The select-graphic-rendition sequence of a PC attribute: RGB colours, or
-// on a monochrome adapter the terminal's own with bold, underline, reverse.
-std::wstring CellSgr(std::uint8_t attribute, bool monochrome);
+// A cell as virtual-terminal sequences draw it: RGB colours, or on a
+// monochrome adapter the console's own with bold, underline, reverse. Blink
+// is dropped, as by attribute.
+cells::TerminalCell CellLook(std::uint8_t code, std::uint8_t attribute, bool monochrome);
+
+// The console's virtual-terminal sequences, which are fixed. Erasing would
+// fill in the current colours past the PC's 80 x 25 on a larger console, so
+// only blanks in the console's own colours are erased; with wrapping off the
+// last cell scrolls nothing.
+cells::TerminalStrings ConsoleStrings();
 
 }  // namespace host::win32

@@ -190,6 +190,59 @@ TEST_F(ConsoleBackendTest, WithSequencesCellsAreThePcsExactColours) {
   EXPECT_EQ(own.mode & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
 }
 
+std::size_t Count(const std::wstring& text, const std::wstring& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST_F(ConsoleBackendTest, WithSequencesTheFrameWriterSendsOnlyWhatChangesTheScreen) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  ASSERT_TRUE(backend.VirtualTerminal());
+  // The preview: light grey on black, a title on blue. The pen is set where
+  // it changes and no more: the grey foreground once, the blue background
+  // once, and black again once after it.
+  Image image;
+  image.Text(3, 22, "Vita", 0x17);
+  console.Own().text.clear();
+  backend.Present(image.image);
+  const std::wstring preview = console.Own().text;
+  EXPECT_EQ(preview.rfind(L"\x1b[0m\x1b[H\x1b[J", 0), 0u) << "cleared in the console's own colours first";
+  EXPECT_EQ(Count(preview, L"\x1b[38;2;170;170;170m"), 1u);
+  EXPECT_EQ(Count(preview, L"\x1b[48;2;0;0;170m"), 1u);
+  EXPECT_EQ(Count(preview, L"\x1b[48;2;0;0;0m"), 2u);
+  EXPECT_EQ(Glyphs(console.Own(), 3, 21, 26), L" Vita ");
+  EXPECT_EQ(console.Own().At(21, 2).background_rgb, 0x0000AA);
+  EXPECT_EQ(console.Own().At(25, 2).background_rgb, 0x000000);
+
+  // A change: where it is, its colours and its glyph; the cell after it is
+  // reached without a move, in the pen it left.
+  const struct {
+    int column;
+    char glyph;
+    const wchar_t* sent;
+  } changes[] = {
+      {10, 'X', L"\x1b[5;10H\x1b[38;2;255;255;85m\x1b[48;2;0;0;170mX"},
+      {11, 'Y', L"Y"},
+  };
+  for (const auto& change : changes) {
+    image.Put(5, change.column, static_cast<std::uint8_t>(change.glyph), 0x1E);
+    console.Own().text.clear();
+    backend.Present(image.image);
+    EXPECT_EQ(console.Own().text, change.sent) << change.glyph;
+    EXPECT_EQ(console.Own().At(change.column - 1, 4).glyph, static_cast<wchar_t>(change.glyph));
+  }
+  // The cursor shown where the program puts it: sent with the frame.
+  image.image.cursor_visible = true;
+  image.image.cursor_row = 5;
+  image.image.cursor_column = 20;
+  console.Own().text.clear();
+  backend.Present(image.image);
+  EXPECT_EQ(console.Own().text, L"\x1b[5;20H");
+  EXPECT_EQ(console.Own().cursor.X, 19);
+}
+
 TEST_F(ConsoleBackendTest, AMonochromeScreenShowsIntenseUnderlinedReverseAndBlank) {
   for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::Obeyed}) {
     FakeConsole console(80, 25, sequences);

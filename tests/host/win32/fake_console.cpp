@@ -233,10 +233,19 @@ void FakeConsole::Sgr(Buffer&, const std::vector<int>& parameters) {
   }
 }
 
+void FakeConsole::Erase(Buffer& buffer, int from, int count) {
+  Cell blank;
+  blank.foreground_rgb = pen_.foreground_rgb;
+  blank.background_rgb = pen_.background_rgb;
+  const int end = std::min(from + count, buffer.size.X * buffer.size.Y);
+  for (int i = from; i < end; ++i) buffer.cells[static_cast<std::size_t>(i)] = blank;
+}
+
 bool FakeConsole::WriteText(HANDLE handle, std::wstring_view text) {
   Buffer* buffer = Find(handle);
   if (buffer == nullptr) return false;
   ++buffer->writes;
+  buffer->text += text;
   const bool obey = sequences_ == Sequences::Obeyed && (buffer->mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (obey && text[i] == L'\x1b' && i + 1 < text.size() && text[i + 1] == L'[') {
@@ -252,8 +261,17 @@ bool FakeConsole::WriteText(HANDLE handle, std::wstring_view text) {
         if (text[k] == L'H') {
           const int row = std::max(parameters[0], 1), column = parameters.size() > 1 ? std::max(parameters[1], 1) : 1;
           buffer->cursor = COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
+        } else if (text[k] == L'G') {
+          buffer->cursor.X = static_cast<SHORT>(std::min(std::max(parameters[0], 1), int{buffer->size.X}) - 1);
         } else if (text[k] == L'm') {
           Sgr(*buffer, parameters);
+        } else if (text[k] == L'J' || text[k] == L'K' || text[k] == L'X') {
+          // Below the cursor, to the end of its row, or so many cells.
+          const int at = buffer->cursor.Y * buffer->size.X + buffer->cursor.X;
+          const int count = text[k] == L'J'   ? buffer->size.X * buffer->size.Y - at
+                            : text[k] == L'K' ? buffer->size.X - buffer->cursor.X
+                                              : std::min(std::max(parameters[0], 1), buffer->size.X - buffer->cursor.X);
+          Erase(*buffer, at, count);
         }
       }
       i = k;

@@ -42,6 +42,7 @@ class FakeConsole : public host::win32::ConsoleApi {
     std::vector<Cell> cells;
     bool closed = false;
     int writes = 0;  // calls that wrote cells or text
+    std::wstring text;  // all the text written, sequences and all
     Cell& At(int column, int row) { return cells[static_cast<std::size_t>(row * size.X + column)]; }
   };
 
@@ -90,6 +91,8 @@ class FakeConsole : public host::win32::ConsoleApi {
   Buffer* Find(HANDLE handle);
   static void Fit(Buffer& buffer, COORD size);
   void Sgr(Buffer& buffer, const std::vector<int>& parameters);
+  // Erased cells take the pen's colours, as Windows erases.
+  void Erase(Buffer& buffer, int from, int count);
   void UpdateInputEvent();
 
   std::map<HANDLE, Buffer> buffers_;
