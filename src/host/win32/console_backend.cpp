@@ -180,7 +180,7 @@ void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
   if (resized_) {
     resized_ = false;
     CheckSize(true);
-    out.push_back({pc::Event::Kind::Resize, {}, 0});
+    out.push_back(pc::Event::Resized());
   }
   // While the screen is too small to show, keys wait: none may act unseen.
   if (too_small_) return;
