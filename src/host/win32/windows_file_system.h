@@ -30,9 +30,6 @@ class WindowsFileSystem : public pc::FileSystem {
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
 
-  // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
-  const std::wstring& Root() const { return root_; }
-
   // As on Unix: the old contents of a file rewritten in place are kept in
   // memory, so a larger file is not rewritten in place.
   static constexpr std::size_t kInPlaceLimit = 16 * 1024 * 1024;
@@ -56,6 +53,7 @@ class WindowsFileSystem : public pc::FileSystem {
   pc::FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
   pc::FileStatus RewriteInPlace(const Target& target, std::string_view contents);
 
+  // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
   std::wstring root_;
   std::string shown_;
   HANDLE folder_ = INVALID_HANDLE_VALUE;
