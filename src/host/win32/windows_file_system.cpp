@@ -11,12 +11,14 @@
 
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
+#include "pc/save_policy.h"
 
 namespace host::win32 {
 
 using pc::FileError;
 using pc::FileStatus;
 using pc::FileStep;
+using pc::StepOutcome;
 
 namespace {
 
@@ -304,23 +306,6 @@ DWORD WindowsFileSystem::Move(const std::wstring& from, const std::wstring& to) 
              : GetLastError();
 }
 
-FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view contents) {
-  const std::wstring wanted = ToWide(name);
-  if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
-  if (IsDeviceName(wanted)) return NotRegular();
-  Target target;
-  if (FileStatus status = Resolve(wanted, target); !status) return status;
-  // A file with several names is one file: a new file would take only this
-  // name away from it.
-  bool in_place = target.exists && target.info.nNumberOfLinks > 1;
-  if (!in_place) {
-    FileStatus status = ReplaceByRename(target, contents, in_place);
-    if (!status && !target.exists) status.old = pc::OldContents::None;
-    if (!in_place) return status;
-  }
-  return RewriteInPlace(target, contents);
-}
-
 namespace {
 
 bool MeansInPlace(DWORD error) {
@@ -338,132 +323,190 @@ bool CannotReplace(DWORD error) {
 
 }  // namespace
 
-FileStatus WindowsFileSystem::ReplaceByRename(const Target& target, std::string_view contents, bool& in_place) {
-  // Removes the new file on every way out but success; declared before the
-  // handle, so that the file is closed when it goes.
-  std::wstring temporary;
-  struct Leftover {
-    const std::wstring& path;
-    bool keep = true;
-    ~Leftover() {
-      if (!keep) DeleteFileW(path.c_str());
-    }
-  } leftover{temporary};
-  Handle file;
-  for (int tries = 0; tries < 16 && !file.Valid(); ++tries) {
-    temporary = target.folder + L"\\" + TemporaryName(target.name);
-    HANDLE raw = INVALID_HANDLE_VALUE;
-    const DWORD error = CreateTemporary(temporary, raw);
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    if (error != 0) {
-      if (target.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-        in_place = true;
-        return {};
+class WindowsFileSystem::NewFile : public pc::NewFileSteps {
+ public:
+  NewFile(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
+
+  StepOutcome Make() override {
+    for (int tries = 0; tries < 16 && !file_.Valid(); ++tries) {
+      temporary_ = target_.folder + L"\\" + files_.TemporaryName(target_.name);
+      HANDLE raw = INVALID_HANDLE_VALUE;
+      const DWORD error = files_.CreateTemporary(temporary_, raw);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      if (error != 0) {
+        if (target_.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
+          return StepOutcome::InPlace();
+        }
+        return StepOutcome::Failed(Failure(error, FileStep::Create));
       }
-      return Failure(error, FileStep::Create);
+      file_.Reset(raw);
+      made_ = true;
     }
-    file.Reset(raw);
-    leftover.keep = false;
+    if (!file_.Valid()) return StepOutcome::Failed(Failure(ERROR_FILE_EXISTS, FileStep::Create));
+    marked_ = SetDeleteOnClose(file_.Get(), true);
+    return StepOutcome::Done();
   }
-  if (!file.Valid()) return Failure(ERROR_FILE_EXISTS, FileStep::Create);
-  const bool marked = SetDeleteOnClose(file.Get(), true);
 
-  std::size_t written = 0;
-  if (const DWORD error = WriteAll(file.Get(), contents, 0, written)) return Failure(error, FileStep::Write);
-  if (const DWORD error = Flush(file.Get())) return Failure(error, FileStep::Flush);
-  if (marked && !SetDeleteOnClose(file.Get(), false)) return Failure(GetLastError(), FileStep::Create);
-  if (!file.Close()) return Failure(GetLastError(), FileStep::Write);
-
-  if (!target.exists) {
-    // A second name, which nothing of that name can lose: a link whose file
-    // has gone, which Wine shows as nothing at all, stays as it is.
-    if (CreateHardLinkW(target.path.c_str(), temporary.c_str(), nullptr) != 0) return {};
-    const DWORD linked = GetLastError();
-    if (linked == ERROR_ALREADY_EXISTS || linked == ERROR_FILE_EXISTS) {
-      return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
+  StepOutcome Write(std::string_view contents) override {
+    std::size_t written = 0;
+    if (const DWORD error = files_.WriteAll(file_.Get(), contents, 0, written)) {
+      return StepOutcome::Failed(Failure(error, FileStep::Write));
     }
-    if (const DWORD error = Move(temporary, target.path)) return Failure(error, FileStep::Rename);
-    leftover.keep = true;
-    return {};
+    return StepOutcome::Done();
   }
-  const std::wstring backup = target.folder + L"\\" + TemporaryName(target.name);
-  DWORD error = Swap(target.path, temporary, backup);
-  if (error == 0) {
-    leftover.keep = true;
-    DeleteFileW(backup.c_str());
-    return {};
+
+  // ReplaceFileW gives the new file the old one's security, attributes and
+  // streams.
+  StepOutcome GiveOldKeeping() override { return StepOutcome::Done(); }
+
+  StepOutcome Flush() override {
+    if (const DWORD error = files_.Flush(file_.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
+    return StepOutcome::Done();
   }
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-    // The old file is under the backup name: put it back first.
-    if (Move(backup, target.path) != 0) {
-      FileStatus status = Failure(error, FileStep::Rename);
-      status.old = pc::OldContents::Lost;
-      return status;
+
+  StepOutcome Close() override {
+    if (marked_ && !SetDeleteOnClose(file_.Get(), false)) {
+      return StepOutcome::Failed(Failure(GetLastError(), FileStep::Create));
     }
-    in_place = true;
-    return {};
+    if (!file_.Close()) return StepOutcome::Failed(Failure(GetLastError(), FileStep::Write));
+    return StepOutcome::Done();
   }
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || MeansInPlace(error)) {
-    in_place = true;
-    return {};
-  }
-  if (!CannotReplace(error)) return Failure(error, FileStep::Rename);
-  error = Move(temporary, target.path);
-  if (error == 0) {
-    leftover.keep = true;
-    return {};
-  }
-  if (MeansInPlace(error)) {
-    in_place = true;
-    return {};
-  }
-  return Failure(error, FileStep::Rename);
-}
 
-FileStatus WindowsFileSystem::RewriteInPlace(const Target& target, std::string_view contents) {
-  Handle file(CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.Valid()) return Failure(GetLastError(), FileStep::Open);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!IsRegular(file.Get(), info) || info.dwVolumeSerialNumber != target.info.dwVolumeSerialNumber ||
-      info.nFileIndexHigh != target.info.nFileIndexHigh || info.nFileIndexLow != target.info.nFileIndexLow) {
-    return NotRegular();
+  StepOutcome TakeName() override {
+    if (!target_.exists) {
+      // A second name, which nothing of that name can lose: a link whose file
+      // has gone, which Wine shows as nothing at all, stays as it is.
+      if (CreateHardLinkW(target_.path.c_str(), temporary_.c_str(), nullptr) != 0) {
+        Drop();  // the file keeps its second name
+        return StepOutcome::Done();
+      }
+      const DWORD linked = GetLastError();
+      if (linked == ERROR_ALREADY_EXISTS || linked == ERROR_FILE_EXISTS) {
+        return StepOutcome::Failed(Failure(ERROR_FILE_NOT_FOUND, FileStep::Open));
+      }
+      return Moved(files_.Move(temporary_, target_.path), false);
+    }
+    const std::wstring backup = target_.folder + L"\\" + files_.TemporaryName(target_.name);
+    const DWORD error = files_.Swap(target_.path, temporary_, backup);
+    if (error == 0) {
+      made_ = false;
+      DeleteFileW(backup.c_str());
+      return StepOutcome::Done();
+    }
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      // The old file is under the backup name: put it back first.
+      if (files_.Move(backup, target_.path) != 0) {
+        FileStatus status = Failure(error, FileStep::Rename);
+        status.old = pc::OldContents::Lost;
+        return StepOutcome::Failed(std::move(status));
+      }
+      return StepOutcome::InPlace();
+    }
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || MeansInPlace(error)) return StepOutcome::InPlace();
+    if (!CannotReplace(error)) return StepOutcome::Failed(Failure(error, FileStep::Rename));
+    return Moved(files_.Move(temporary_, target_.path), true);
   }
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > kInPlaceLimit) return Failure(ERROR_FILE_TOO_LARGE, FileStep::Read);
 
+  std::string SyncName() override { return {}; }  // the move was written through
+
+  void Drop() override {
+    file_.Close();
+    if (made_) DeleteFileW(temporary_.c_str());
+    made_ = false;
+  }
+
+ private:
+  // The new file moved to the target's name, by MoveFileExW: `error` is how
+  // that went.
+  StepOutcome Moved(DWORD error, bool in_place_if_refused) {
+    if (error == 0) {
+      made_ = false;
+      return StepOutcome::Done();
+    }
+    if (in_place_if_refused && MeansInPlace(error)) return StepOutcome::InPlace();
+    return StepOutcome::Failed(Failure(error, FileStep::Rename));
+  }
+
+  WindowsFileSystem& files_;
+  const Target& target_;
+  std::wstring temporary_;
+  bool made_ = false;  // `temporary_` is ours to remove
+  bool marked_ = false;
+  Handle file_;
+};
+
+class WindowsFileSystem::OldFileInPlace : public pc::InPlaceSteps {
+ public:
+  OldFileInPlace(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
+
+  StepOutcome KeepOldBytes() override {
+    file_.Reset(CreateFileW(target_.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file_.Valid()) return StepOutcome::Failed(Failure(GetLastError(), FileStep::Open));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsRegular(file_.Get(), info) || info.dwVolumeSerialNumber != target_.info.dwVolumeSerialNumber ||
+        info.nFileIndexHigh != target_.info.nFileIndexHigh || info.nFileIndexLow != target_.info.nFileIndexLow) {
+      return StepOutcome::Failed(NotRegular());
+    }
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > kInPlaceLimit) return StepOutcome::Failed(Failure(ERROR_FILE_TOO_LARGE, FileStep::Read));
+    old_.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t have = 0;
+    while (have < old_.size()) {
+      DWORD n = 0;
+      if (ReadFile(file_.Get(), old_.data() + have, static_cast<DWORD>(old_.size() - have), &n, nullptr) == 0) {
+        return StepOutcome::Failed(Failure(GetLastError(), FileStep::Read));
+      }
+      if (n == 0) break;
+      have += n;
+    }
+    old_.resize(have);
+    return StepOutcome::Done();
+  }
+
+  StepOutcome Write(std::string_view contents, std::size_t& written) override {
+    if (const DWORD error = files_.WriteAll(file_.Get(), contents, 0, written)) {
+      return StepOutcome::Failed(Failure(error, FileStep::Write));
+    }
+    return StepOutcome::Done();
+  }
+
+  StepOutcome Cut(std::size_t length) override {
+    if (const DWORD error = files_.Truncate(file_.Get(), length)) {
+      return StepOutcome::Failed(Failure(error, FileStep::Write));
+    }
+    return StepOutcome::Done();
+  }
+
+  void KeepMode() override {}  // a write leaves the attributes as they were
+
+  StepOutcome Flush() override {
+    if (const DWORD error = files_.Flush(file_.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
+    return StepOutcome::Done();
+  }
+
+  bool PutOldBytesBack() override {
+    std::size_t restored = 0;
+    return files_.WriteAll(file_.Get(), old_, 0, restored) == 0 && files_.Truncate(file_.Get(), old_.size()) == 0;
+  }
+
+ private:
+  WindowsFileSystem& files_;
+  const Target& target_;
+  Handle file_;
   // The old contents, to put back if the rewrite fails half-way.
-  std::string old(static_cast<std::size_t>(size), '\0');
-  std::size_t have = 0;
-  while (have < old.size()) {
-    DWORD n = 0;
-    if (ReadFile(file.Get(), old.data() + have, static_cast<DWORD>(old.size() - have), &n, nullptr) == 0) {
-      return Failure(GetLastError(), FileStep::Read);
-    }
-    if (n == 0) break;
-    have += n;
-  }
-  old.resize(have);
+  std::string old_;
+};
 
-  std::size_t written = 0;
-  FileStatus status;
-  if (const DWORD error = WriteAll(file.Get(), contents, 0, written)) {
-    status = Failure(error, FileStep::Write);
-  } else if (const DWORD error2 = Truncate(file.Get(), contents.size())) {
-    status = Failure(error2, FileStep::Write);
-  } else if (const DWORD error3 = Flush(file.Get())) {
-    status = Failure(error3, FileStep::Flush);
-  } else {
-    return {};
-  }
-  if (written == 0) return status;  // nothing reached the file
-  std::size_t restored = 0;
-  if (WriteAll(file.Get(), old, 0, restored) != 0 || Truncate(file.Get(), old.size()) != 0) {
-    status.old = pc::OldContents::Lost;
-  } else if (Flush(file.Get()) != 0) {
-    status.old = pc::OldContents::Unflushed;
-  }
-  return status;
+FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view contents) {
+  const std::wstring wanted = ToWide(name);
+  if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
+  if (IsDeviceName(wanted)) return NotRegular();
+  Target target;
+  if (FileStatus status = Resolve(wanted, target); !status) return status;
+  NewFile new_file(*this, target);
+  OldFileInPlace in_place(*this, target);
+  return pc::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
 }
 
 }  // namespace host::win32

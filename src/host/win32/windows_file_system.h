@@ -49,9 +49,11 @@ class WindowsFileSystem : public pc::FileSystem {
 
  private:
   struct Target;
+  // The steps of the save policy (pc/save_policy.h): a new file that takes
+  // the old one's place by ReplaceFileW, and the old file rewritten in place.
+  class NewFile;
+  class OldFileInPlace;
   pc::FileStatus Resolve(const std::wstring& name, Target& target) const;
-  pc::FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
-  pc::FileStatus RewriteInPlace(const Target& target, std::string_view contents);
 
   // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
   std::wstring root_;
