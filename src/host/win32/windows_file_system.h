@@ -48,7 +48,14 @@ class WindowsFileSystem : public pc::FileSystem {
   virtual std::wstring TemporaryName(const std::wstring& name);
 
  private:
-  struct Target;
+  // The file a name ends up at once links are followed.
+  struct Target {
+    std::wstring path;    // long form
+    std::wstring folder;  // the folder that holds it
+    std::wstring name;
+    bool exists = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+  };
   // The steps of the save policy (pc/save_policy.h): a new file that takes
   // the old one's place by ReplaceFileW, and the old file rewritten in place.
   class NewFile;
@@ -60,6 +67,10 @@ class WindowsFileSystem : public pc::FileSystem {
   std::string shown_;
   HANDLE folder_ = INVALID_HANDLE_VALUE;
 };
+
+// A name of one entry, with nothing that Windows would read as a pattern, a
+// stream or another folder.
+bool IsPlainName(std::wstring_view name);
 
 // A name that Windows takes for a device in every folder: CON, PRN, AUX, NUL,
 // COM1-9, LPT1-9 and CONIN$, CONOUT$, with or without an extension.
