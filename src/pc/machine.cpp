@@ -59,33 +59,14 @@ void Machine::SetCursor(int row, int column, bool visible) {
   }
 }
 
-void Machine::ShowDueFrame() {
-  // Nothing new to show needs no look at the clock: a long file read has a
-  // check point every record.
-  if (ChangeCount() == shown_changes_) return;
-  if (GetClock().Now() - last_shown_ >= Timing().Frame()) ShowFrame();
-}
-
-void Machine::ShowFrame() { ShowFrame(false); }
-
-void Machine::ShowLastFrame() { ShowFrame(true); }
-
-void Machine::ShowFrame(bool even_if_busy) {
-  last_shown_ = GetClock().Now();
-  if (ChangeCount() == shown_changes_) return;
-  // The only place where emulated time meets real time: a frame is shown no
-  // sooner than the PC would have shown it. A frame the display cannot take
-  // yet keeps that pace too; only what reaches the display adapts.
-  GetClock().CatchUp();
-  if (!backend_.ReadyForFrame() && !even_if_busy) return;
-  shown_changes_ = ChangeCount();
+ScreenImage Machine::Image() const {
   ScreenImage image;
-  image.cells = ActiveSegment().Data();
+  image.cells = (mode_.Monochrome() ? mono_ : color_).Data();
   image.monochrome = mode_.Monochrome();
   image.cursor_row = cursor_row_;
   image.cursor_column = cursor_column_;
   image.cursor_visible = cursor_visible_;
-  backend_.Present(image);
+  return image;
 }
 
 }  // namespace pc

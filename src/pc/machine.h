@@ -13,6 +13,7 @@
 
 #include "pc/backend.h"
 #include "pc/crt_timing.h"
+#include "pc/display.h"
 #include "pc/key.h"
 #include "pc/video_segment.h"
 
@@ -40,11 +41,10 @@ class CheckPointObserver {
   virtual void OnCheckPoint(std::uint64_t count, int location) = 0;
 };
 
-class Machine {
+// The PC; its display step is the Display's, which scans the active page.
+class Machine : private ScannedPage {
  public:
-  // The first frame is shown once the program waits or a frame has passed, so
-  // that it is a whole one.
-  explicit Machine(Backend& backend) : backend_(backend), last_shown_(backend.GetClock().Now()) {}
+  explicit Machine(Backend& backend) : backend_(backend), display_(backend, *this) {}
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -90,30 +90,21 @@ class Machine {
   int CursorColumn() const { return cursor_column_; }
   bool CursorVisible() const { return cursor_visible_; }
 
-  // The display step. The display scans the active page at the adapter's
-  // frame rate, on the emulated clock, also while a routine draws: this
-  // shows it if a frame has passed since it was last shown and anything in
-  // it changed. Called between statements and at each read of the status
-  // port, the moments at which the PC's display would have caught up.
-  void ShowDueFrame();
-  // Shows the active page now, if anything in it changed and the display can
-  // take it: before a wait, and at the end. A frame held back is shown by a
-  // later call.
-  void ShowFrame();
-  // At the end: shown even to a display still busy, which is then left with
-  // the last screen.
-  void ShowLastFrame();
+  // The display step (see Display): a frame that is due, one now, the last.
+  void ShowDueFrame() { display_.ShowDueFrame(); }
+  void ShowFrame() { display_.ShowFrame(); }
+  void ShowLastFrame() { display_.ShowLastFrame(); }
 
   // Grows whenever a byte of video memory changes.
   std::uint64_t VideoChangeCount() const { return color_.Changes() + mono_.Changes(); }
   // Grows whenever a cell or the cursor changes.
-  std::uint64_t ChangeCount() const { return VideoChangeCount() + cursor_changes_; }
+  std::uint64_t ChangeCount() const override { return VideoChangeCount() + cursor_changes_; }
 
   Clock& GetClock() { return backend_.GetClock(); }
 
  private:
-  void ShowFrame(bool even_if_busy);
-  const CrtTiming& Timing() const { return mode_.Monochrome() ? kMonoCrt : kColorCrt; }
+  Nanos FramePeriod() const override { return (mode_.Monochrome() ? kMonoCrt : kColorCrt).Frame(); }
+  ScreenImage Image() const override;
 
   struct Free {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
@@ -137,8 +128,7 @@ class Machine {
   int cursor_column_ = 1;
   bool cursor_visible_ = false;
   std::uint64_t cursor_changes_ = 0;
-  std::uint64_t shown_changes_ = ~std::uint64_t{0};
-  Nanos last_shown_ = 0;
+  Display display_;
   Nanos last_poll_ = -1;
 };
 

@@ -1,5 +1,3 @@
-// rand_s: random numbers from the system, for names of new files.
-#define _CRT_RAND_S
 #include "host/win32/windows_file_system.h"
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/win32/file_handle.h"
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
 
@@ -20,31 +19,6 @@ using pc::FileStep;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Closes a handle on every way out.
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-  void Reset(HANDLE handle) {
-    Close();
-    handle_ = handle;
-  }
-  bool Close() {
-    if (!Valid()) return true;
-    return CloseHandle(Release()) != 0;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 FileStatus NotRegular() { return {FileError::NotRegular, FileStep::Open}; }
 
 wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
@@ -52,15 +26,6 @@ wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(
 bool SameButCase(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
          CSTR_EQUAL;
-}
-
-// A name of one entry, with nothing that Windows would read as a pattern, a
-// stream or another folder.
-bool IsPlainName(std::wstring_view name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  return std::none_of(name.begin(), name.end(), [](wchar_t c) {
-    return c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr;
-  });
 }
 
 class WindowsInputFile : public pc::InputFile {
@@ -78,14 +43,6 @@ class WindowsInputFile : public pc::InputFile {
  private:
   Handle file_;
 };
-
-// Type and attributes of an open file: only a file on a disk, not a folder,
-// is a regular file.
-bool IsRegular(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
-  if (GetFileType(file) != FILE_TYPE_DISK) return false;
-  if (GetFileInformationByHandle(file, &info) == 0) return false;
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 std::wstring LongForm(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
@@ -131,15 +88,14 @@ std::wstring FinalPath(HANDLE file, const std::wstring& fallback) {
   }
 }
 
-// Marks a new file to go when its handle closes, so that nothing of it is left
-// behind whatever ends the process before it takes the old file's place.
-bool SetDeleteOnClose(HANDLE file, bool on) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = on ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
 }  // namespace
+
+bool IsPlainName(std::wstring_view name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return std::none_of(name.begin(), name.end(), [](wchar_t c) {
+    return c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr;
+  });
+}
 
 bool IsDeviceName(std::wstring_view name) {
   std::wstring base(name.substr(0, std::min(name.find(L'.'), name.size())));
@@ -216,15 +172,6 @@ FileStatus WindowsFileSystem::Open(const std::string& name, std::unique_ptr<pc::
   return {};
 }
 
-// The file a name ends up at once links are followed.
-struct WindowsFileSystem::Target {
-  std::wstring path;    // long form
-  std::wstring folder;  // the folder that holds it
-  std::wstring name;
-  bool exists = false;
-  BY_HANDLE_FILE_INFORMATION info{};
-};
-
 FileStatus WindowsFileSystem::Resolve(const std::wstring& name, Target& target) const {
   const std::wstring path = root_ + L"\\" + name;
   Handle opened(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -250,220 +197,6 @@ FileStatus WindowsFileSystem::Resolve(const std::wstring& name, Target& target) 
   target.folder = target.path.substr(0, slash);
   target.name = target.path.substr(slash + 1);
   return {};
-}
-
-std::wstring WindowsFileSystem::TemporaryName(const std::wstring& name) {
-  std::wstring text = name + L".tmp-";
-  for (int i = 0; i < 3; ++i) {
-    unsigned int random = 0;
-    if (rand_s(&random) != 0) random = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ static_cast<unsigned>(i);
-    wchar_t hex[5];
-    std::swprintf(hex, 5, L"%04x", random & 0xFFFF);
-    text += hex;
-  }
-  return text;
-}
-
-DWORD WindowsFileSystem::CreateTemporary(const std::wstring& path, HANDLE& file) {
-  file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-}
-
-DWORD WindowsFileSystem::WriteAll(HANDLE file, std::string_view data, std::uint64_t offset, std::size_t& written) {
-  written = 0;
-  while (written < data.size()) {
-    OVERLAPPED at{};
-    const std::uint64_t position = offset + written;
-    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD n = 0;
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - written, 1u << 30));
-    if (WriteFile(file, data.data() + written, chunk, &n, &at) == 0) return GetLastError();
-    if (n == 0) return ERROR_WRITE_FAULT;
-    written += n;
-  }
-  return 0;
-}
-
-DWORD WindowsFileSystem::Flush(HANDLE file) { return FlushFileBuffers(file) != 0 ? 0 : GetLastError(); }
-
-DWORD WindowsFileSystem::Truncate(HANDLE file, std::uint64_t length) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0 ? 0 : GetLastError();
-}
-
-DWORD WindowsFileSystem::Swap(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup) {
-  return ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0 ? 0
-                                                                                                    : GetLastError();
-}
-
-DWORD WindowsFileSystem::Move(const std::wstring& from, const std::wstring& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-             ? 0
-             : GetLastError();
-}
-
-FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view contents) {
-  const std::wstring wanted = ToWide(name);
-  if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
-  if (IsDeviceName(wanted)) return NotRegular();
-  Target target;
-  if (FileStatus status = Resolve(wanted, target); !status) return status;
-  // A file with several names is one file: a new file would take only this
-  // name away from it.
-  bool in_place = target.exists && target.info.nNumberOfLinks > 1;
-  if (!in_place) {
-    FileStatus status = ReplaceByRename(target, contents, in_place);
-    if (!status && !target.exists) status.old = pc::OldContents::None;
-    if (!in_place) return status;
-  }
-  return RewriteInPlace(target, contents);
-}
-
-namespace {
-
-bool MeansInPlace(DWORD error) {
-  // The old file could not be moved aside: opened by another program
-  // without delete sharing, or a folder we may not change.
-  return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION ||
-         error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE || error == ERROR_LOCK_VIOLATION;
-}
-
-bool CannotReplace(DWORD error) {
-  // File systems that have no ReplaceFileW (some network shares).
-  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
-         error == ERROR_CALL_NOT_IMPLEMENTED;
-}
-
-}  // namespace
-
-FileStatus WindowsFileSystem::ReplaceByRename(const Target& target, std::string_view contents, bool& in_place) {
-  // Removes the new file on every way out but success; declared before the
-  // handle, so that the file is closed when it goes.
-  std::wstring temporary;
-  struct Leftover {
-    const std::wstring& path;
-    bool keep = true;
-    ~Leftover() {
-      if (!keep) DeleteFileW(path.c_str());
-    }
-  } leftover{temporary};
-  Handle file;
-  for (int tries = 0; tries < 16 && !file.Valid(); ++tries) {
-    temporary = target.folder + L"\\" + TemporaryName(target.name);
-    HANDLE raw = INVALID_HANDLE_VALUE;
-    const DWORD error = CreateTemporary(temporary, raw);
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    if (error != 0) {
-      if (target.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-        in_place = true;
-        return {};
-      }
-      return Failure(error, FileStep::Create);
-    }
-    file.Reset(raw);
-    leftover.keep = false;
-  }
-  if (!file.Valid()) return Failure(ERROR_FILE_EXISTS, FileStep::Create);
-  const bool marked = SetDeleteOnClose(file.Get(), true);
-
-  std::size_t written = 0;
-  if (const DWORD error = WriteAll(file.Get(), contents, 0, written)) return Failure(error, FileStep::Write);
-  if (const DWORD error = Flush(file.Get())) return Failure(error, FileStep::Flush);
-  if (marked && !SetDeleteOnClose(file.Get(), false)) return Failure(GetLastError(), FileStep::Create);
-  if (!file.Close()) return Failure(GetLastError(), FileStep::Write);
-
-  if (!target.exists) {
-    // A second name, which nothing of that name can lose: a link whose file
-    // has gone, which Wine shows as nothing at all, stays as it is.
-    if (CreateHardLinkW(target.path.c_str(), temporary.c_str(), nullptr) != 0) return {};
-    const DWORD linked = GetLastError();
-    if (linked == ERROR_ALREADY_EXISTS || linked == ERROR_FILE_EXISTS) {
-      return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
-    }
-    if (const DWORD error = Move(temporary, target.path)) return Failure(error, FileStep::Rename);
-    leftover.keep = true;
-    return {};
-  }
-  const std::wstring backup = target.folder + L"\\" + TemporaryName(target.name);
-  DWORD error = Swap(target.path, temporary, backup);
-  if (error == 0) {
-    leftover.keep = true;
-    DeleteFileW(backup.c_str());
-    return {};
-  }
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-    // The old file is under the backup name: put it back first.
-    if (Move(backup, target.path) != 0) {
-      FileStatus status = Failure(error, FileStep::Rename);
-      status.old = pc::OldContents::Lost;
-      return status;
-    }
-    in_place = true;
-    return {};
-  }
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || MeansInPlace(error)) {
-    in_place = true;
-    return {};
-  }
-  if (!CannotReplace(error)) return Failure(error, FileStep::Rename);
-  error = Move(temporary, target.path);
-  if (error == 0) {
-    leftover.keep = true;
-    return {};
-  }
-  if (MeansInPlace(error)) {
-    in_place = true;
-    return {};
-  }
-  return Failure(error, FileStep::Rename);
-}
-
-FileStatus WindowsFileSystem::RewriteInPlace(const Target& target, std::string_view contents) {
-  Handle file(CreateFileW(target.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.Valid()) return Failure(GetLastError(), FileStep::Open);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!IsRegular(file.Get(), info) || info.dwVolumeSerialNumber != target.info.dwVolumeSerialNumber ||
-      info.nFileIndexHigh != target.info.nFileIndexHigh || info.nFileIndexLow != target.info.nFileIndexLow) {
-    return NotRegular();
-  }
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > kInPlaceLimit) return Failure(ERROR_FILE_TOO_LARGE, FileStep::Read);
-
-  // The old contents, to put back if the rewrite fails half-way.
-  std::string old(static_cast<std::size_t>(size), '\0');
-  std::size_t have = 0;
-  while (have < old.size()) {
-    DWORD n = 0;
-    if (ReadFile(file.Get(), old.data() + have, static_cast<DWORD>(old.size() - have), &n, nullptr) == 0) {
-      return Failure(GetLastError(), FileStep::Read);
-    }
-    if (n == 0) break;
-    have += n;
-  }
-  old.resize(have);
-
-  std::size_t written = 0;
-  FileStatus status;
-  if (const DWORD error = WriteAll(file.Get(), contents, 0, written)) {
-    status = Failure(error, FileStep::Write);
-  } else if (const DWORD error2 = Truncate(file.Get(), contents.size())) {
-    status = Failure(error2, FileStep::Write);
-  } else if (const DWORD error3 = Flush(file.Get())) {
-    status = Failure(error3, FileStep::Flush);
-  } else {
-    return {};
-  }
-  if (written == 0) return status;  // nothing reached the file
-  std::size_t restored = 0;
-  if (WriteAll(file.Get(), old, 0, restored) != 0 || Truncate(file.Get(), old.size()) != 0) {
-    status.old = pc::OldContents::Lost;
-  } else if (Flush(file.Get()) != 0) {
-    status.old = pc::OldContents::Unflushed;
-  }
-  return status;
 }
 
 }  // namespace host::win32

@@ -30,9 +30,6 @@ class WindowsFileSystem : public pc::FileSystem {
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
 
-  // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
-  const std::wstring& Root() const { return root_; }
-
   // As on Unix: the old contents of a file rewritten in place are kept in
   // memory, so a larger file is not rewritten in place.
   static constexpr std::size_t kInPlaceLimit = 16 * 1024 * 1024;
@@ -51,15 +48,29 @@ class WindowsFileSystem : public pc::FileSystem {
   virtual std::wstring TemporaryName(const std::wstring& name);
 
  private:
-  struct Target;
+  // The file a name ends up at once links are followed.
+  struct Target {
+    std::wstring path;    // long form
+    std::wstring folder;  // the folder that holds it
+    std::wstring name;
+    bool exists = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+  };
+  // The steps of the save policy (pc/save_policy.h): a new file that takes
+  // the old one's place by ReplaceFileW, and the old file rewritten in place.
+  class NewFile;
+  class OldFileInPlace;
   pc::FileStatus Resolve(const std::wstring& name, Target& target) const;
-  pc::FileStatus ReplaceByRename(const Target& target, std::string_view contents, bool& in_place);
-  pc::FileStatus RewriteInPlace(const Target& target, std::string_view contents);
 
+  // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
   std::wstring root_;
   std::string shown_;
   HANDLE folder_ = INVALID_HANDLE_VALUE;
 };
+
+// A name of one entry, with nothing that Windows would read as a pattern, a
+// stream or another folder.
+bool IsPlainName(std::wstring_view name);
 
 // A name that Windows takes for a device in every folder: CON, PRN, AUX, NUL,
 // COM1-9, LPT1-9 and CONIN$, CONOUT$, with or without an extension.

@@ -252,44 +252,50 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
   if (owner_rows_skipped) GTEST_SKIP() << "the owner rows need root: without it no owner is given to fail";
 }
 
+// A hard link, an owner that may not be given, a mount point or another device
+// at the rename: the file keeps its inode, so every link and mount sees the new
+// contents.
+struct CannotRename {
+  const char* what;
+  int FaultyFileSystem::*fault;
+  int error;
+  bool hard_link;
+};
+
+void ExpectRewrittenInPlace(const CannotRename& c) {
+  TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\nand more that goes\r\n");
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  if (c.hard_link) {
+    ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
+  }
+  const ino_t inode = StatOf(path).st_ino;
+  FaultyFileSystem files(folder.Path());
+  if (c.fault) files.*c.fault = c.error;
+  ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << c.what;
+  EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
+  if (c.hard_link) {
+    EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
+  }
+  EXPECT_EQ(folder.Entries().size(), c.hard_link ? 2u : 1u) << c.what;
+}
+
 TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
-  // A hard link, an owner that may not be given, a mount point or another
-  // device at the rename: the file keeps its inode, so every link and mount
-  // sees the new contents.
-  struct Case {
-    const char* what;
-    int FaultyFileSystem::*fault;
-    int error;
-    bool hard_link;
-  };
-  const Case cases[] = {
+  const CannotRename cases[] = {
       {"a second hard link", nullptr, 0, true},
-      {"fchown refused", &FaultyFileSystem::fail_chown, EPERM, false},
       {"a bind-mounted file", &FaultyFileSystem::fail_rename, EBUSY, false},
       {"another device", &FaultyFileSystem::fail_rename, EXDEV, false},
   };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\nand more that goes\r\n");
-    const std::string path = folder.Path() + "/VCRAFT.CFG";
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-    }
-    if (c.hard_link) {
-      ASSERT_EQ(::link(path.c_str(), (folder.Path() + "/other").c_str()), 0);
-    }
-    const ino_t inode = StatOf(path).st_ino;
-    FaultyFileSystem files(folder.Path());
-    if (c.fault) files.*c.fault = c.error;
-    if (c.error == EPERM && ::geteuid() != 0) continue;
-    ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
-    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n") << c.what;
-    EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
-    if (c.hard_link) {
-      EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
-    }
-    EXPECT_EQ(folder.Entries().size(), c.hard_link ? 2u : 1u) << c.what;
-  }
+  for (const CannotRename& c : cases) ExpectRewrittenInPlace(c);
+}
+
+TEST(PosixFileSystem, WhereTheOwnerCannotBeGivenTheFileIsRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user: else no owner is given to fail";
+  ExpectRewrittenInPlace({"fchown refused", &FaultyFileSystem::fail_chown, EPERM, false});
 }
 
 TEST(PosixFileSystem, ABindMountedFileIsSavedInPlace) {

@@ -1,0 +1,55 @@
+#pragma once
+// The calls of a read or a save that touch the disk, one each, so that tests
+// can make any of them fail. Each returns 0 or an errno value.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace host::posix {
+
+class DiskCalls {
+ public:
+  virtual ~DiskCalls() = default;
+
+  virtual int OpenForReading(int dir, const std::string& name, int& fd);
+  // A new file in `dir` for the contents of `name`: unnamed where the file
+  // system allows it (`temporary` is then empty), else under a fresh name.
+  virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);
+  virtual std::string TemporaryName(const std::string& name);
+  // Gives the unnamed file `fd` a fresh name in `dir`, beside `name`.
+  virtual int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary);
+  virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
+  virtual int Flush(int fd);
+  virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
+  // Sets the extended attribute `name` of `fd`, or removes it when `value`
+  // is null.
+  virtual int SetAttribute(int fd, const std::string& name, const std::string* value);
+  virtual int RenameOver(int dir, const std::string& from, const std::string& to);
+  virtual int Truncate(int fd, off_t length);
+  virtual int SyncFolder(int dir);
+  // An unnamed file in `folder` to keep a large file's old contents in while
+  // it is rewritten in place.
+  virtual int CreateBackup(int folder, int& fd);
+  // True for a file system of the kernel's own (see pseudo_file_system.h).
+  virtual bool OnPseudoFileSystem(int fd);
+
+  // Cleared once an unnamed file could not be given a name (no /proc, say):
+  // named temporary files from then on.
+  bool unnamed_files_ = true;
+};
+
+// True for a folder whose names may not be removed (chattr +a, or +i): a
+// named temporary file put there could never be taken away again.
+bool KeepsEveryName(int dir);
+
+// Names the unnamed file `fd` as `name` in `dir`: through /proc, else by
+// descriptor, which needs a right that containers often lack.
+int LinkUnnamed(int fd, int dir, const std::string& name);
+
+// Makes reads and writes of `fd` wait again, once it was opened without.
+int ClearNonBlocking(int fd);
+
+}  // namespace host::posix

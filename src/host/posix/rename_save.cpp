@@ -1,0 +1,122 @@
+#include "host/posix/rename_save.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/posix/attribute_copy.h"
+#include "host/posix/file_error.h"
+
+namespace host::posix {
+
+using pc::FileStep;
+using pc::StepOutcome;
+
+// Where the rename cannot keep the file what it was, the policy rewrites it
+// in place instead: a folder we may not write to, an owner we may not give,
+// an attribute we may not set, a file that is a mount point or on another
+// device.
+
+StepOutcome RenameSave::Make() {
+  under_its_name_ = false;
+  if (KeepsEveryName(dir_)) {
+    if (Exists()) return StepOutcome::InPlace();
+    under_its_name_ = true;
+    fd_.Reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd_.Get() < 0) {
+      // Without unnamed files a name would be left behind if the write failed.
+      const int err = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? EPERM : errno;
+      return StepOutcome::Failed(Failure(err, FileStep::Create));
+    }
+    return StepOutcome::Done();
+  }
+  int raw = -1;
+  if (const int err = calls_.CreateTemporary(dir_, name_, Exists() ? 0600 : 0666, raw, temporary_)) {
+    temporary_.clear();  // not ours
+    if (Exists() && (err == EACCES || err == EPERM)) return StepOutcome::InPlace();
+    return StepOutcome::Failed(Failure(err, FileStep::Create));
+  }
+  fd_.Reset(raw);
+  return StepOutcome::Done();
+}
+
+StepOutcome RenameSave::Write(std::string_view contents) {
+  std::size_t written = 0;
+  if (const int err = calls_.WriteAll(fd_.Get(), contents, 0, written)) {
+    return StepOutcome::Failed(Failure(err, FileStep::Write));
+  }
+  return StepOutcome::Done();
+}
+
+StepOutcome RenameSave::GiveOldKeeping() {
+  struct stat mine {};
+  if (::fstat(fd_.Get(), &mine) != 0) return StepOutcome::Failed(Failure(errno, FileStep::Owner));
+  if (mine.st_uid != old_st_.st_uid || mine.st_gid != old_st_.st_gid) {
+    if (const int err = calls_.ChangeOwner(fd_.Get(), old_st_.st_uid, old_st_.st_gid)) {
+      if (err != EPERM) return StepOutcome::Failed(Failure(err, FileStep::Owner));
+      return StepOutcome::InPlace();
+    }
+  }
+  // After the owner: a change of owner clears the set-id bits. The umask
+  // must not narrow the old permissions either.
+  if (::fchmod(fd_.Get(), old_st_.st_mode & 07777) != 0) return StepOutcome::Failed(Failure(errno, FileStep::Owner));
+  // After the mode, which sets the access list's mask: the old list then
+  // brings back its own mask and named entries.
+  const auto set = [this](int fd, const std::string& name, const std::string* value) {
+    return calls_.SetAttribute(fd, name, value);
+  };
+  if (CopyAttributes(old_, fd_.Get(), set) != 0) return StepOutcome::InPlace();
+  return StepOutcome::Done();
+}
+
+StepOutcome RenameSave::Flush() {
+  if (const int err = calls_.Flush(fd_.Get())) return StepOutcome::Failed(Failure(err, FileStep::Flush));
+  return StepOutcome::Done();
+}
+
+StepOutcome RenameSave::Close() {
+  if (under_its_name_) return StepOutcome::Done();  // named whole, then closed
+  if (temporary_.empty()) {
+    if (const int err = calls_.LinkTemporary(fd_.Get(), dir_, name_, temporary_)) {
+      temporary_.clear();  // not ours
+      if (!calls_.unnamed_files_) return StepOutcome::Failed(Failure(err, FileStep::Create));
+      // No way to name an unnamed file here: start again with a named one.
+      calls_.unnamed_files_ = false;
+      return StepOutcome::Again(Failure(err, FileStep::Create));
+    }
+  }
+  if (::close(fd_.Release()) != 0) return StepOutcome::Failed(Failure(errno, FileStep::Write));
+  return StepOutcome::Done();
+}
+
+StepOutcome RenameSave::TakeName() {
+  if (under_its_name_) {
+    if (const int err = LinkUnnamed(fd_.Get(), dir_, name_)) return StepOutcome::Failed(Failure(err, FileStep::Create));
+    fd_.Reset();
+    return StepOutcome::Done();
+  }
+  if (const int err = calls_.RenameOver(dir_, temporary_, name_)) {
+    // EPERM: a folder of others with the sticky bit, or one that keeps its
+    // names though it did not say so.
+    if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM)) return StepOutcome::InPlace();
+    return StepOutcome::Failed(Failure(err, FileStep::Rename));
+  }
+  temporary_.clear();  // the file's own name now
+  return StepOutcome::Done();
+}
+
+std::string RenameSave::SyncName() {
+  // The file is saved; a folder that fails to sync only delays it on disk.
+  if (const int err = calls_.SyncFolder(dir_)) return std::strerror(err);
+  return {};
+}
+
+void RenameSave::Drop() {
+  fd_.Reset();
+  if (!temporary_.empty()) ::unlinkat(dir_, temporary_.c_str(), 0);
+  temporary_.clear();
+}
+
+}  // namespace host::posix

@@ -1,0 +1,50 @@
+#pragma once
+// The POSIX steps of a save by a new file: made unnamed in the target's
+// folder (O_TMPFILE, else under a fresh name), given the old file's owner,
+// mode and extended attributes, named and renamed over the old name.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "host/posix/descriptor.h"
+#include "host/posix/disk_calls.h"
+#include "pc/save_policy.h"
+
+namespace host::posix {
+
+class RenameSave : public pc::NewFileSteps {
+ public:
+  // `name` in the folder `dir`; `old` is the old file open for reading and
+  // writing, or -1 where there is none, and `old_st` its status.
+  RenameSave(DiskCalls& calls, int dir, const std::string& name, int old, const struct stat& old_st)
+      : calls_(calls), dir_(dir), name_(name), old_(old), old_st_(old_st) {}
+
+  pc::StepOutcome Make() override;
+  pc::StepOutcome Write(std::string_view contents) override;
+  pc::StepOutcome GiveOldKeeping() override;
+  pc::StepOutcome Flush() override;
+  pc::StepOutcome Close() override;
+  pc::StepOutcome TakeName() override;
+  std::string SyncName() override;
+  void Drop() override;
+
+ private:
+  bool Exists() const { return old_ >= 0; }
+
+  DiskCalls& calls_;
+  int dir_;
+  const std::string& name_;
+  int old_;
+  const struct stat& old_st_;
+  Descriptor fd_;
+  // The new file's name while it has one of its own.
+  std::string temporary_;
+  // A folder that keeps every name it is given (chattr +a) takes no rename,
+  // and would keep a temporary name for good: a new file there is written
+  // unnamed and named `name_` only once it is whole.
+  bool under_its_name_ = false;
+};
+
+}  // namespace host::posix
