@@ -120,7 +120,7 @@ Report ParseReport(const std::string& text) {
     if (line.rfind("mode at start ", 0) == 0) report.mode_at_start = std::stoul(line.substr(14), nullptr, 16);
     if (line.rfind("exit ", 0) == 0) report.exit_code = static_cast<std::uint32_t>(std::stoul(line.substr(5)));
     if (line == "done") report.done = true;
-    if (line.rfind("== ", 0) == 0 && i + 52 < lines.size() + 1) {
+    if (line.rfind("== ", 0) == 0 && i + 52 < lines.size()) {
       report.dumps[line.substr(3)] = Parse({lines.begin() + static_cast<long>(i) + 1,
                                             lines.begin() + static_cast<long>(std::min(i + 53, lines.size()))});
       i += 52;
@@ -134,6 +134,7 @@ Report ParseReport(const std::string& text) {
 std::string Differences(const Dump& expected, const Dump& actual) {
   std::ostringstream out;
   int differing = 0;
+  if (expected.glyph_rows.size() != 25 || expected.attributes.size() != 25 * 80) return "no expected screen\n";
   if (actual.glyph_rows.size() != 25 || actual.attributes.size() != 25 * 80) return "no screen was read\n";
   for (int row = 0; row < 25; ++row) {
     if (expected.glyph_rows[row] != actual.glyph_rows[row]) {
