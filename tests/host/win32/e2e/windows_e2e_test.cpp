@@ -1,8 +1,9 @@
 // vcraft-colors.exe under Wine on a pseudo-terminal, read through the same
 // terminal emulator as the Unix program, and held against that program's
-// screens cell for cell. Wine's console host draws a console program onto
-// the terminal with ordinary escape sequences; what Wine does not do as
-// Windows does is tested at the host's seam instead.
+// screens cell for cell: what reaches a terminal through a Windows console
+// host. Wine's console host draws a console program onto the terminal with
+// ordinary escape sequences; what Wine does not do as Windows does is tested
+// at the host's seam instead.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -67,7 +68,9 @@ bool ChartStands(const PtyTerminal& t) {
 // 7) as the terminal's default colours, with a reset that also drops the
 // background, which it then does not send again while it stays the same.
 // So a cell may show the default colours where the Unix program asks for
-// grey and for its background; any other colour must be the same.
+// grey and for its background; any other colour must be the same. The
+// backgrounds themselves are held against the console's own attributes in
+// console_driver_e2e_test.cpp.
 bool SameAsWineDrawsIt(const Cell& unix_cell, const Cell& wine_cell) {
   if (unix_cell.glyph != wine_cell.glyph) return false;
   const bool foreground = wine_cell.foreground == unix_cell.foreground ||
