@@ -34,7 +34,7 @@ void KeyTraps::TakeKeys() {
     if (event.kind != pc::Event::Kind::Key) continue;  // a resize: the display's own affair
     if (Trap* trap = TrapOf(event.key.code); trap && trap->enabled) {
       trap->pending = true;
-    } else if (buffer_.size() < kKeyboardBufferSize) {
+    } else if (buffer_.size() < pc::kKeyboardBufferKeys) {
       buffer_.push_back(event.key);
     }
   }

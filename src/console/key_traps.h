@@ -21,9 +21,7 @@ namespace console {
 // PC's key numbers 1, 3 and 10, the lowest first.
 inline constexpr std::array kTrappableKeys{pc::Key::Code::F1, pc::Key::Code::F3, pc::Key::Code::F10};
 
-// A full buffer drops further keys, as the PC's did.
-inline constexpr std::size_t kKeyboardBufferSize = 256;
-
+// The keyboard buffer holds pc::kKeyboardBufferKeys keys.
 class KeyTraps {
  public:
   KeyTraps(pc::Machine& machine, ProgramCounter& counter) : machine_(machine), counter_(counter) { Start(); }

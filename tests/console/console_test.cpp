@@ -217,9 +217,9 @@ TEST_F(ConsoleTest, AHandlersOwnKeyIsHeldUntilItReturns) {
 
 TEST_F(ConsoleTest, KeysBeforeTheTrapsAreOnGoToTheBufferWhichIsBounded) {
   backend.KeyAtCheckPoint(1, Key::Of(Code::F1));
-  for (std::size_t i = 0; i < kKeyboardBufferSize + 10; ++i) backend.KeyAtCheckPoint(1, Key::Character('a'));
+  for (std::size_t i = 0; i < pc::kKeyboardBufferKeys + 10; ++i) backend.KeyAtCheckPoint(1, Key::Character('a'));
   console.CheckPoint(1);
-  EXPECT_EQ(console.BufferedKeys(), kKeyboardBufferSize);
+  EXPECT_EQ(console.BufferedKeys(), pc::kKeyboardBufferKeys);
   // A trapped key still gets through a full buffer.
   bool ran = false;
   console.BindKey(Code::F3, [&] { ran = true; });

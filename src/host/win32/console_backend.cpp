@@ -22,8 +22,9 @@ constexpr const wchar_t* kMakeLarger = L"Make the terminal larger to go on.";
 
 // How often a busy program looks for keys.
 constexpr pc::Nanos kReadInterval = 1'000'000;
-// Keys held while the console is too small, at most; more are dropped, as a
-// full keyboard buffer drops them.
+// Keys held while the console is too small, at most; more are dropped. A
+// limit of its own, not the keyboard buffer's: the bytes a terminal's input
+// queue holds (4096 on Linux) while the terminal host leaves keys there.
 constexpr std::size_t kMostHeldKeys = 4096;
 
 constexpr WORD kPlain = 0x07;  // light grey on black
