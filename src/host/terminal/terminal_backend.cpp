@@ -29,14 +29,12 @@
 #include "host/terminal/cell_style.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/terminal_signals.h"
+#include "pc/screen_notices.h"
 #include "text/utf8.h"
 
 namespace host::terminal {
 
 namespace {
-
-// The notice of a terminal too small, at start and while running.
-constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25";
 
 // How long the terminal must be quiet after a lone ESC before it is the Esc
 // key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -118,13 +116,12 @@ chtype AlternateChar(std::uint8_t code) {
 
 std::optional<std::string> TerminalBackend::Unusable() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    return "standard input and output must be a terminal; start vcraft-colors in a terminal window";
+    return std::string(pc::kNotATerminal);
   }
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
       (size.ws_col < pc::kScreenColumns || size.ws_row < pc::kScreenRows)) {
-    return "this terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-           "; " + kTooSmall;
+    return pc::ScreenTooSmall(size.ws_col, size.ws_row);
   }
   return std::nullopt;
 }
@@ -612,8 +609,8 @@ bool TerminalBackend::Redraw(bool everything) {
       WriteOut(frame_);
       clearok(curscr, TRUE);
       erase();
-      mvaddstr(0, 0, (std::string(kTooSmall) + ".").c_str());
-      mvaddstr(1, 0, "Make the terminal larger to go on.");
+      mvaddstr(0, 0, std::string(pc::kTooSmallNotice[0]).c_str());
+      mvaddstr(1, 0, std::string(pc::kTooSmallNotice[1]).c_str());
     }
     curs_set(0);
     // The frame after the notice shows the cursor again where it is shown.

@@ -8,6 +8,7 @@
 
 #include "host/win32/console_cells.h"
 #include "host/win32/key_translation.h"
+#include "pc/screen_notices.h"
 
 namespace host::win32 {
 
@@ -15,10 +16,6 @@ namespace {
 
 using pc::kScreenColumns;
 using pc::kScreenRows;
-
-// The notice of a console too small, worded as the terminal host words it.
-constexpr const wchar_t* kTooSmall = L"vcraft-colors needs at least 80 x 25.";
-constexpr const wchar_t* kMakeLarger = L"Make the terminal larger to go on.";
 
 // How often a busy program looks for keys.
 constexpr pc::Nanos kReadInterval = 1'000'000;
@@ -60,14 +57,13 @@ SHORT Short(int value) { return static_cast<SHORT>(value); }
 std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   DWORD mode = 0;
   if (!console.GetMode(console.Input(), mode) || !console.GetMode(console.UserBuffer(), mode)) {
-    return "standard input and output must be a terminal; start vcraft-colors in a terminal window.";
+    return std::string(pc::kNotATerminal);
   }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (console.GetInfo(console.UserBuffer(), info)) {
     const WindowSize size = SizeOf(info.srWindow);
     if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-      return "this terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
-             "; vcraft-colors needs at least 80 x 25.";
+      return pc::ScreenTooSmall(size.columns, size.rows);
     }
   }
   return std::nullopt;
@@ -226,7 +222,9 @@ void ConsoleBackend::ShowTooSmall() {
     cell.Char.UnicodeChar = L' ';
     cell.Attributes = kPlain;
   }
-  const std::wstring lines[2] = {kTooSmall, kMakeLarger};
+  // ASCII: each byte is its own UTF-16 unit.
+  const std::wstring lines[2] = {{pc::kTooSmallNotice[0].begin(), pc::kTooSmallNotice[0].end()},
+                                 {pc::kTooSmallNotice[1].begin(), pc::kTooSmallNotice[1].end()}};
   for (std::size_t row = 0; row < 2 && row < static_cast<std::size_t>(rows); ++row) {
     for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(columns); ++i) {
       cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = lines[row][i];

@@ -344,11 +344,11 @@ TEST(ConsoleBackendUnusable, NeedsAConsoleOfEightyByTwentyFive) {
   FakeConsole fits;
   EXPECT_FALSE(ConsoleBackend::Unusable(fits));
   FakeConsole narrow(79, 30);
-  EXPECT_EQ(ConsoleBackend::Unusable(narrow), "this terminal is 79 x 30; vcraft-colors needs at least 80 x 25.");
+  EXPECT_EQ(ConsoleBackend::Unusable(narrow), "this terminal is 79 x 30; vcraft-colors needs at least 80 x 25");
   FakeConsole redirected;
   redirected.CloseBuffer(FakeConsole::kUser);
   EXPECT_EQ(ConsoleBackend::Unusable(redirected),
-            "standard input and output must be a terminal; start vcraft-colors in a terminal window.");
+            "standard input and output must be a terminal; start vcraft-colors in a terminal window");
 }
 
 }  // namespace
