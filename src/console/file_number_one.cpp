@@ -168,7 +168,7 @@ void FileNumberOne::Close() {
     status = files_.Replace(name_, text);
   } catch (const std::bad_alloc&) {
     output_.reset();
-    status = {pc::FileError::OutOfMemory, pc::FileStep::None, "Cannot allocate memory"};
+    status = {pc::FileError::OutOfMemory, pc::FileStep::None, files_.OutOfMemoryReason()};
     status.old = output_replaces_ ? pc::OldContents::Unchanged : pc::OldContents::None;
   }
   if (!status) Fail(status, name_, true);

@@ -69,11 +69,12 @@ std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   return std::nullopt;
 }
 
-ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, bool console_palette)
+ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool console_palette)
     : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()) {
   if (!console_.GetMode(input_, saved_input_mode_)) throw std::runtime_error("the console's input cannot be read");
   own_ = console_.CreateBuffer();
   if (own_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a console screen buffer");
+  ends_.Take();
   try {
     CONSOLE_CURSOR_INFO cursor{};
     if (console_.GetCursor(own_, cursor)) cursor_size_ = cursor.dwSize;
@@ -95,6 +96,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, boo
     if (!console_.SetMode(input_, mode)) throw std::runtime_error("cannot set the console's input mode");
   } catch (...) {
     Restore();
+    ends_.Release();
     throw;
   }
   g_previous_filter = SetUnhandledExceptionFilter(OnCrash);
@@ -104,6 +106,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, boo
 
 ConsoleBackend::~ConsoleBackend() {
   Restore();
+  ends_.Release();
   SetUnhandledExceptionFilter(g_previous_filter);
   std::signal(SIGABRT, SIG_DFL);
 }
@@ -157,8 +160,8 @@ void ConsoleBackend::ReadInput() {
 }
 
 void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
-  if (ends_.Signal() != 0 && !end_told_) {
-    out.push_back(pc::Event::EndBy(ends_.Signal()));
+  if (ends_.Reason() != pc::EndReason::None && !end_told_) {
+    out.push_back(pc::Event::EndBy(ends_.Reason()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop: the
@@ -172,7 +175,7 @@ void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
   if (resized_) {
     resized_ = false;
     CheckSize(true);
-    out.push_back({pc::Event::Kind::Resize, {}, 0});
+    out.push_back(pc::Event::Resized());
   }
   // While the screen is too small to show, keys wait: none may act unseen.
   if (too_small_) return;
@@ -185,7 +188,7 @@ void ConsoleBackend::Wait() {
   // again and again.
   ReadInput();
   read_due_ = true;
-  if (resized_ || ends_.Signal() != 0 || (!too_small_ && !keys_.empty())) return;
+  if (resized_ || ends_.Reason() != pc::EndReason::None || (!too_small_ && !keys_.empty())) return;
   HANDLE handles[2] = {ends_.Wakeup(), input_};
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
