@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "pc/backend.h"
+
 namespace console {
 
 // Run-time error numbers.
@@ -27,7 +29,8 @@ struct RuntimeError {
 
 struct ProgramEnd {
   int status = 0;
-  int signal = 0;  // the signal that asked for the end, to end by once the terminal is back
+  // Asked to end from outside: the main ends by it once the screen is back.
+  pc::EndReason end = pc::EndReason::None;
 };
 
 // The statement being run, as the last check point named it: a run-time

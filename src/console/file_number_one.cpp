@@ -62,28 +62,37 @@ std::string OutcomeWords(pc::OldContents old) {
 
 }  // namespace
 
-void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, bool saving) const {
+namespace {
+
+// The sentence of a failed read or save: a kind that says it all names
+// itself, any other gives the host's reason.
+std::string FailureSentence(const pc::FileStatus& status, const std::string& file, const std::string& folder,
+                            bool saving) {
   using pc::FileError;
-  const int code = ErrorNumberFor(status.error);
-  const std::string file = text::Printable(name);
-  const std::string folder = text::Printable(files_.Folder());
   const std::string refused = saving ? "was not saved" : "was not read";
   switch (status.error) {
     case FileError::NotRegular:
-      counter_.Fail(code, file + " in the folder " + folder + " is not a regular file, so it " + refused);
+      return file + " in the folder " + folder + " is not a regular file, so it " + refused;
     case FileError::Locked:
-      counter_.Fail(code, file + " in the folder " + folder + " was kept locked by another program, so it " + refused);
+      return file + " in the folder " + folder + " was kept locked by another program, so it " + refused;
     case FileError::ForeignLink:
-      counter_.Fail(code, "the link " + text::Printable(status.link) + " belongs to " + text::Printable(status.link_owner) +
-                              ", not to you or root, so " + file + " was not saved through it");
+      return "the link " + text::Printable(status.link) + " belongs to " + text::Printable(status.link_owner) +
+             ", not to you or root, so " + file + " was not saved through it";
     case FileError::ReadOnly:
-      counter_.Fail(code, file + " in the folder " + folder + " is read-only, so it was not saved");
+      return file + " in the folder " + folder + " is read-only, so it was not saved";
     default:
       break;
   }
-  if (!saving) counter_.Fail(code, file + " in the folder " + folder + " could not be read (" + status.reason + ")");
-  counter_.Fail(code, file + " could not be saved in the folder " + folder + " (" + StepWords(status.step) +
-                          status.reason + ")" + OutcomeWords(status.old));
+  if (!saving) return file + " in the folder " + folder + " could not be read (" + status.reason + ")";
+  return file + " could not be saved in the folder " + folder + " (" + StepWords(status.step) + status.reason + ")" +
+         OutcomeWords(status.old);
+}
+
+}  // namespace
+
+void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, bool saving) const {
+  counter_.Fail(ErrorNumberFor(status.error),
+                FailureSentence(status, text::Printable(name), text::Printable(files_.Folder()), saving));
 }
 
 void FileNumberOne::OpenInput(std::string_view name) {
@@ -159,7 +168,7 @@ void FileNumberOne::Close() {
     status = files_.Replace(name_, text);
   } catch (const std::bad_alloc&) {
     output_.reset();
-    status = {pc::FileError::OutOfMemory, pc::FileStep::None, "Cannot allocate memory"};
+    status = {pc::FileError::OutOfMemory, pc::FileStep::None, files_.OutOfMemoryReason()};
     status.old = output_replaces_ ? pc::OldContents::Unchanged : pc::OldContents::None;
   }
   if (!status) Fail(status, name_, true);

@@ -28,26 +28,26 @@ void KeyTraps::TakeKeys() {
   machine_.PollEvents(arrived_);
   for (const pc::Event& event : arrived_) {
     if (event.kind == pc::Event::Kind::End) {
-      if (end_signal_ == 0) end_signal_ = event.signal;
+      if (end_ == pc::EndReason::None) end_ = event.end;
       continue;
     }
     if (event.kind != pc::Event::Kind::Key) continue;  // a resize: the display's own affair
     if (Trap* trap = TrapOf(event.key.code); trap && trap->enabled) {
       trap->pending = true;
-    } else if (buffer_.size() < kKeyboardBufferSize) {
+    } else if (buffer_.size() < pc::kKeyboardBufferKeys) {
       buffer_.push_back(event.key);
     }
   }
 }
 
-void KeyTraps::CheckSignal() const {
+void KeyTraps::CheckEnd() const {
   if (end_settled_) return;
-  if (end_signal_ != 0) throw ProgramEnd{128 + end_signal_, end_signal_};
+  if (end_ != pc::EndReason::None) throw ProgramEnd{0, end_};
 }
 
 void KeyTraps::CheckForEnd() {
   TakeKeys();
-  CheckSignal();
+  CheckEnd();
 }
 
 void KeyTraps::CheckPoint(int location) {

@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard service. F1, F3 and F10 can be trapped: a trapped key runs its
 // handler at the next check point. Every other key waits in the keyboard
-// buffer for the line input. A request to end (Ctrl-C, SIGTERM, SIGHUP, the
+// buffer for the line input. A request to end (Ctrl-C, another program's, the
 // terminal gone) ends the program at the next check point.
 
 #include <array>
@@ -21,9 +21,7 @@ namespace console {
 // PC's key numbers 1, 3 and 10, the lowest first.
 inline constexpr std::array kTrappableKeys{pc::Key::Code::F1, pc::Key::Code::F3, pc::Key::Code::F10};
 
-// A full buffer drops further keys, as the PC's did.
-inline constexpr std::size_t kKeyboardBufferSize = 256;
-
+// The keyboard buffer holds pc::kKeyboardBufferKeys keys.
 class KeyTraps {
  public:
   KeyTraps(pc::Machine& machine, ProgramCounter& counter) : machine_(machine), counter_(counter) { Start(); }
@@ -61,14 +59,14 @@ class KeyTraps {
   };
   Trap* TrapOf(pc::Key::Code key);
   void TakeKeys();
-  void CheckSignal() const;
+  void CheckEnd() const;
 
   pc::Machine& machine_;
   ProgramCounter& counter_;
   std::array<Trap, kTrappableKeys.size()> traps_{};
   std::deque<pc::Key> buffer_;
   std::vector<pc::Event> arrived_;
-  int end_signal_ = 0;  // a request to end has come, by this signal
+  pc::EndReason end_ = pc::EndReason::None;  // the first request to end
   bool end_settled_ = false;
   int handler_runs_ = 0;
 };

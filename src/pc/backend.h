@@ -1,6 +1,7 @@
 #pragma once
-// The seam between the emulated PC and whatever shows it: a terminal or the
-// headless machine of the tests.
+// The seam between the emulated PC and whatever shows it: a host's screen (a
+// terminal, the Windows console), the screenless run of --show and --set, or
+// the tests' machine.
 
 #include <cstdint>
 #include <vector>
@@ -23,24 +24,35 @@ struct ScreenImage {
   bool cursor_visible = false;
 };
 
+// Why the program was asked to end from outside. Each host tells its own
+// requests by these, and its main ends the process as the host's own programs
+// end for the same reason.
+enum class EndReason : std::uint8_t {
+  None,
+  Interrupt,       // Ctrl-C
+  Break,           // Ctrl-Break
+  Terminate,       // another program, a logoff or a shutdown asked
+  HangUp,          // the line or the session hung up
+  TerminalClosed,  // the terminal or the console window went away
+};
+
 // What can happen to the program from outside: a key, a click of the left
-// mouse button on a cell of the screen, a request to end (Ctrl-C, SIGTERM,
-// SIGHUP, or the terminal gone), or a new size of the terminal, which the
-// display has already taken care of.
+// mouse button on a cell of the screen, a request to end, or a new size of
+// the screen, which the display has already taken care of.
 struct Event {
   enum class Kind : std::uint8_t { Key, Click, End, Resize };
   Kind kind = Kind::Key;
   Key key{};
-  std::uint8_t signal = 0;  // for End: the signal that asked for it
-  std::uint8_t row = 0;     // for Click: 1-based, on the 25 x 80 screen
+  EndReason end = EndReason::None;  // for End: why
+  std::uint8_t row = 0;             // for Click: 1-based, on the 25 x 80 screen
   std::uint8_t column = 0;
 
-  static Event OfKey(Key k) { return {Kind::Key, k, 0, 0, 0}; }
+  static Event OfKey(Key k) { return {Kind::Key, k, EndReason::None, 0, 0}; }
   static Event ClickAt(int row, int column) {
-    return {Kind::Click, {}, 0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
+    return {Kind::Click, {}, EndReason::None, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
   }
-  static Event EndBy(int signal) { return {Kind::End, {}, static_cast<std::uint8_t>(signal), 0, 0}; }
-  static Event Resized() { return {Kind::Resize, {}, 0, 0, 0}; }
+  static Event EndBy(EndReason reason) { return {Kind::End, {}, reason, 0, 0}; }
+  static Event Resized() { return {Kind::Resize, {}, EndReason::None, 0, 0}; }
   friend bool operator==(const Event&, const Event&) = default;
 };
 

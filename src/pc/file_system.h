@@ -2,9 +2,9 @@
 // The folder that holds the configuration file. Names are matched without
 // regard to case, as on the PC, so "VCRAFT.CFG" and "vcraft.cfg" are one file.
 //
-// Every host reports a failure in the same few words (FileError), with its
-// own reason text beside them; the program chooses its error number and its
-// sentence from those words alone.
+// Every host reports a failure in the same few words (FileError), with a
+// reason text of its own beside them; the program chooses its error number
+// and its sentence from those words alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,9 +63,10 @@ struct FileStatus {
 
   FileError error = FileError::None;
   FileStep step = FileStep::None;
-  // The host's own words for the failure, as its system gives them ("No
-  // space left on device"). Empty where the kind says it all (NotRegular,
-  // ReadOnly, Locked, ForeignLink).
+  // The host's words for the failure: the POSIX host gives its system's text
+  // for the error number; the Windows host gives the same words for the
+  // kinds both know, and Windows's own text for the rest. Empty where the
+  // kind says it all (NotRegular, ReadOnly, Locked, ForeignLink).
   std::string reason;
   // Set once a save succeeded but its folder could not be synced, to the
   // host's words for why: the save stands, but may not yet be on disk.
@@ -110,16 +111,23 @@ class FileSystem {
   virtual std::optional<std::string> Find(std::string_view name) = 0;
   // Opens a regular file (through links) for reading. Anything else is
   // refused at once with NotRegular, without reading from it or waiting on
-  // it. A save in progress is waited for, a few seconds at most (Locked).
+  // it. Where the host locks (POSIX), a save in progress is waited for, a few
+  // seconds at most (Locked).
   virtual FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) = 0;
   // Writes `contents` as the file `name` (through links that the user or
-  // root owns), keeping the file what it was: its owner, group, permissions,
-  // extended attributes and links. The old contents stay whole until the new
-  // ones are on disk, and on failure nothing is left behind (`old` says what
-  // became of the file that was there). A missing file is created; one the
-  // user may not write is left alone (ReadOnly). Saves and reads by other
-  // programs are ordered by a lock.
+  // root owns), keeping the file what it was: on POSIX its owner, group,
+  // permissions, extended attributes and links; on Windows what ReplaceFileW
+  // keeps (attributes, security, streams) or an in-place rewrite. The old
+  // contents stay whole until the new ones are on disk, and on failure
+  // nothing is left behind (`old` says what became of the file that was
+  // there). A missing file is created; one the user may not write is left
+  // alone (ReadOnly). On POSIX, saves and reads by other programs are ordered
+  // by a lock (OFD locks and flock); the Windows host takes none, and shares
+  // the file with every other program.
   virtual FileStatus Replace(const std::string& name, std::string_view contents) = 0;
+  // The host's words for running out of memory, for a save that could not
+  // even be handed to Replace.
+  virtual std::string OutOfMemoryReason() const = 0;
 };
 
 }  // namespace pc

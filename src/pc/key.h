@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -19,5 +20,10 @@ struct Key {
   static constexpr Key PickedValue(std::uint8_t number) { return Key{Code::Value, number}; }
   friend constexpr bool operator==(Key a, Key b) { return a.code == b.code && a.ch == b.ch; }
 };
+
+// How many keys the keyboard buffer holds; a full buffer drops further keys,
+// as the PC's did. A host that takes a burst of keys at once (a paste) types
+// no more of it than this.
+inline constexpr std::size_t kKeyboardBufferKeys = 256;
 
 }  // namespace pc

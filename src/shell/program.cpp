@@ -88,7 +88,7 @@ Outcome Program::Guarded(const std::function<void()>& body) {
     return {};
   } catch (const console::ProgramEnd& end) {
     machine_.ShowLastFrame();
-    return Outcome{end.status, {}, {}, console_.Warning(), end.signal, {}};
+    return Outcome{end.status, {}, {}, console_.Warning(), end.end, {}};
   } catch (const console::RuntimeError& error) {
     return Failed(error);
   } catch (const std::bad_alloc&) {
@@ -99,7 +99,7 @@ Outcome Program::Guarded(const std::function<void()>& body) {
 
 Outcome Program::Failed(const console::RuntimeError& error) {
   console_.AbandonFiles();
-  Outcome outcome{error.code, console_.ShowErrorReport(error), error.sentence, {}, 0, {}};
+  Outcome outcome{error.code, console_.ShowErrorReport(error), error.sentence, {}, pc::EndReason::None, {}};
   // The colours are lost with the program unless the user is told them.
   if (location::InSave(error.location)) outcome.unsaved = scheme_;
   return outcome;

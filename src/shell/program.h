@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "pc/backend.h"
 #include "pc/file_system.h"
 #include "pc/machine.h"
 #include "shell/color_scheme.h"
@@ -18,11 +19,12 @@
 namespace shell {
 
 struct Outcome {
-  int status = 0;        // exit status: 0, a run-time error number, or 128 + a signal
+  int status = 0;        // exit status: 0 or a run-time error number
   std::string report;    // the run-time error report as shown on the screen
   std::string sentence;  // what went wrong, in plain words
   std::string warning;   // what a save that succeeded still wants said
-  int signal = 0;        // the signal that ended the program, to be raised again
+  // Asked to end from outside: the main ends as its host's programs do.
+  pc::EndReason end = pc::EndReason::None;
   std::optional<ColorScheme> unsaved;  // the colours a failed save did not save
 };
 

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -217,9 +218,9 @@ TEST_F(ConsoleTest, AHandlersOwnKeyIsHeldUntilItReturns) {
 
 TEST_F(ConsoleTest, KeysBeforeTheTrapsAreOnGoToTheBufferWhichIsBounded) {
   backend.KeyAtCheckPoint(1, Key::Of(Code::F1));
-  for (std::size_t i = 0; i < kKeyboardBufferSize + 10; ++i) backend.KeyAtCheckPoint(1, Key::Character('a'));
+  for (std::size_t i = 0; i < pc::kKeyboardBufferKeys + 10; ++i) backend.KeyAtCheckPoint(1, Key::Character('a'));
   console.CheckPoint(1);
-  EXPECT_EQ(console.BufferedKeys(), kKeyboardBufferSize);
+  EXPECT_EQ(console.BufferedKeys(), pc::kKeyboardBufferKeys);
   // A trapped key still gets through a full buffer.
   bool ran = false;
   console.BindKey(Code::F3, [&] { ran = true; });
@@ -240,14 +241,14 @@ TEST_F(ConsoleTest, OnlyTheThreeFunctionKeysCanBeTrapped) {
   EXPECT_EQ(console.InputNumbers("? ", 1), std::vector<float>{7});
 }
 
-TEST_F(ConsoleTest, ATerminatingSignalEndsTheProgramAtTheNextCheckPoint) {
-  backend.SignalAtCheckPoint(2, 15);
+TEST_F(ConsoleTest, ARequestToEndEndsTheProgramAtTheNextCheckPoint) {
+  backend.EndAtCheckPoint(2, pc::EndReason::Terminate);
   console.CheckPoint(1);
   try {
     console.CheckPoint(2);
     FAIL() << "no end";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 128 + 15);
+    EXPECT_EQ(end.end, pc::EndReason::Terminate);
   }
 }
 
@@ -266,7 +267,12 @@ class FailingFiles : public pc::FileSystem {
   std::string Folder() const override { return "/cv"; }
   std::optional<std::string> Find(std::string_view) override { return "VCRAFT.CFG"; }
   pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override { return failure; }
-  pc::FileStatus Replace(const std::string&, std::string_view) override { return failure; }
+  pc::FileStatus Replace(const std::string&, std::string_view) override {
+    if (no_memory) throw std::bad_alloc();
+    return failure;
+  }
+  std::string OutOfMemoryReason() const override { return "the host's words for no memory"; }
+  bool no_memory = false;
 };
 
 TEST(ConsoleFiles, EachKindOfFileFailureHasItsErrorNumberAndItsSentence) {
@@ -337,6 +343,24 @@ TEST(ConsoleFiles, EachKindOfFileFailureHasItsErrorNumberAndItsSentence) {
       EXPECT_EQ(error.code, c.code) << ::testing::PrintToString(c.error);
       EXPECT_EQ(error.sentence, c.save);
     }
+  }
+}
+
+TEST(ConsoleFiles, ASaveWithoutMemoryForItSaysSoInTheHostsWords) {
+  testing_support::TestMachine pc;
+  FailingFiles files;
+  files.no_memory = true;
+  Console console(pc.machine, files);
+  console.Start();
+  console.OpenOutput("vcraft.cfg");
+  try {
+    console.CloseAll();
+    ADD_FAILURE() << "saved";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, 7);
+    EXPECT_EQ(error.sentence,
+              "VCRAFT.CFG could not be saved in the folder /cv (the host's words for no memory); the old file is "
+              "unchanged");
   }
 }
 

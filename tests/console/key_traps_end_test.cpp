@@ -1,7 +1,6 @@
 #include "console/key_traps.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -14,24 +13,26 @@ namespace {
 // A host that tells every request to end as it comes, not only the first.
 class EveryEndTold : public testing_support::HeadlessBackend {
  public:
-  std::vector<int> ends;  // told at the next poll, in order
+  std::vector<pc::EndReason> ends;  // told at the next poll, in order
 
   void Poll(std::vector<pc::Event>& out) override {
     HeadlessBackend::Poll(out);
-    for (int signal : ends) out.push_back(pc::Event::EndBy(signal));
+    for (pc::EndReason reason : ends) out.push_back(pc::Event::EndBy(reason));
     ends.clear();
   }
 };
 
 TEST(KeyTrapsEnd, OfTwoRequestsToEndTheFirstDecidesHowTheProgramEnds) {
+  using pc::EndReason;
   struct Case {
-    std::vector<int> ends;
-    int status;
+    std::vector<EndReason> ends;
+    EndReason first;
   };
   const Case cases[] = {
-      {{SIGINT, SIGTERM}, 128 + SIGINT},
-      {{SIGTERM, SIGINT}, 128 + SIGTERM},
-      {{SIGHUP, SIGINT, SIGTERM}, 128 + SIGHUP},
+      {{EndReason::Interrupt, EndReason::Terminate}, EndReason::Interrupt},
+      {{EndReason::Terminate, EndReason::Interrupt}, EndReason::Terminate},
+      {{EndReason::HangUp, EndReason::Interrupt, EndReason::Terminate}, EndReason::HangUp},
+      {{EndReason::TerminalClosed, EndReason::Break}, EndReason::TerminalClosed},
   };
   for (const Case& c : cases) {
     EveryEndTold backend;
@@ -43,8 +44,7 @@ TEST(KeyTrapsEnd, OfTwoRequestsToEndTheFirstDecidesHowTheProgramEnds) {
       traps.CheckPoint(1);
       ADD_FAILURE() << "no end";
     } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, c.status);
-      EXPECT_EQ(end.signal, c.status - 128);
+      EXPECT_EQ(end.end, c.first);
     }
   }
 }

@@ -29,6 +29,7 @@ class SavesRefused : public pc::FileSystem {
   pc::FileStatus Replace(const std::string&, std::string_view) override {
     return {pc::FileError::Locked, pc::FileStep::Open};
   }
+  std::string OutOfMemoryReason() const override { return files_.OutOfMemoryReason(); }
 
  private:
   pc::FileSystem& files_;
@@ -176,11 +177,11 @@ TEST(EndingText, OutcomeSaysTheReportItsSentenceAndTheWarning) {
   const Case cases[] = {
       {"a clean end says nothing", Outcome{}, ""},
       {"the report loses the blanks after its location",
-       Outcome{61, "Disk full in line 40 of module SETUP  ", "no room left on the disk", {}, 0, {}},
+       Outcome{61, "Disk full in line 40 of module SETUP  ", "no room left on the disk", {}, {}, {}},
        "Disk full in line 40 of module SETUP\nvcraft-colors: no room left on the disk\n"},
-      {"blanks inside the report stay", Outcome{57, " Device I/O error ", "the disk failed", {}, 0, {}},
+      {"blanks inside the report stay", Outcome{57, " Device I/O error ", "the disk failed", {}, {}, {}},
        " Device I/O error\nvcraft-colors: the disk failed\n"},
-      {"a saved scheme's warning", Outcome{0, {}, {}, "the folder could not be synced", 0, {}},
+      {"a saved scheme's warning", Outcome{0, {}, {}, "the folder could not be synced", {}, {}},
        "vcraft-colors: warning: the folder could not be synced\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(OutcomeText(c.outcome, Invocation{}), c.text) << c.what;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -275,38 +274,40 @@ TEST(Program, F10ThroughASymlinkUpdatesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(run.folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "colours.real"}));
 }
 
-TEST(Program, ATerminatingSignalEndsTheProgramWithoutWritingTheFile) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+TEST(Program, ARequestToEndEndsTheProgramWithoutWritingTheFile) {
+  for (pc::EndReason reason : {pc::EndReason::Interrupt, pc::EndReason::Terminate, pc::EndReason::HangUp}) {
     ProgramRun run;
-    run.backend.SignalAtCheckPoint(40, signal);
+    run.backend.EndAtCheckPoint(40, reason);
     run.Run();
     ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.outcome->status, 128 + signal);
+    EXPECT_EQ(run.outcome->status, 0);
+    EXPECT_EQ(run.outcome->end, reason);
     EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   }
 }
 
-TEST(Program, ASignalDuringASaveWaitsForItAndTheProgramEndsAsF10Does) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+TEST(Program, ARequestToEndDuringASaveWaitsForItAndTheProgramEndsAsF10Does) {
+  for (pc::EndReason reason : {pc::EndReason::Interrupt, pc::EndReason::Terminate, pc::EndReason::HangUp}) {
     for (bool fails : {false, true}) {
       ProgramRun run("1,2,3,4,5,6");
-      run.files.on_write = [&] { run.backend.RaiseSignal(signal); };
+      run.files.on_write = [&] { run.backend.RequestEnd(reason); };
       if (fails) run.files.fail_flush = EIO;
       run.backend.KeyWhenWaiting(Key::Of(Code::F10));
       run.Run();
       ASSERT_TRUE(run.Ended());
-      EXPECT_EQ(run.outcome->status, fails ? 57 : 0) << signal;
+      EXPECT_EQ(run.outcome->status, fails ? 57 : 0) << testing::PrintToString(reason);
+      EXPECT_EQ(run.outcome->end, pc::EndReason::None);
       EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), fails ? "1,2,3,4,5,6" : "1,2,3,4,5,6\r\n");
       EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
     }
   }
-  // Before the save has begun, the signal ends the program and nothing is written.
+  // Before the save has begun, the request ends the program and nothing is written.
   ProgramRun run("1,2,3,4,5,6");
   run.backend.KeyWhenWaiting(Key::Of(Code::F10));
-  run.backend.AtLocation(location::kSaveCloseFiles, [&] { run.backend.RaiseSignal(SIGTERM); });
+  run.backend.AtLocation(location::kSaveCloseFiles, [&] { run.backend.RequestEnd(pc::EndReason::Terminate); });
   run.Run();
   ASSERT_TRUE(run.Ended());
-  EXPECT_EQ(run.outcome->status, 128 + SIGTERM);
+  EXPECT_EQ(run.outcome->end, pc::EndReason::Terminate);
   EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6");
 }
 

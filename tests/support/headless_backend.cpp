@@ -7,7 +7,7 @@
 namespace testing_support {
 
 void HeadlessBackend::KeyAtCheckPoint(std::uint64_t check_point, pc::Key key) {
-  timed_.push_back({check_point, 0, pc::Event::OfKey(key), 0, {}});
+  timed_.push_back({check_point, 0, pc::Event::OfKey(key), pc::EndReason::None, {}});
 }
 
 void HeadlessBackend::KeyWhenWaiting(pc::Key key) { when_waiting_.push_back(pc::Event::OfKey(key)); }
@@ -15,7 +15,7 @@ void HeadlessBackend::KeyWhenWaiting(pc::Key key) { when_waiting_.push_back(pc::
 void HeadlessBackend::ClickWhenWaiting(int row, int column) { when_waiting_.push_back(pc::Event::ClickAt(row, column)); }
 
 void HeadlessBackend::ClickAtLocation(int location, int row, int column) {
-  timed_.push_back({0, location, pc::Event::ClickAt(row, column), 0, {}});
+  timed_.push_back({0, location, pc::Event::ClickAt(row, column), pc::EndReason::None, {}});
 }
 
 void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
@@ -28,16 +28,16 @@ void HeadlessBackend::TypeWhenWaiting(std::string_view text) {
   }
 }
 
-void HeadlessBackend::SignalAtCheckPoint(std::uint64_t check_point, int signal) {
-  timed_.push_back({check_point, 0, std::nullopt, signal, {}});
+void HeadlessBackend::EndAtCheckPoint(std::uint64_t check_point, pc::EndReason reason) {
+  timed_.push_back({check_point, 0, std::nullopt, reason, {}});
 }
 
 void HeadlessBackend::KeyAtLocation(int location, pc::Key key) {
-  timed_.push_back({0, location, pc::Event::OfKey(key), 0, {}});
+  timed_.push_back({0, location, pc::Event::OfKey(key), pc::EndReason::None, {}});
 }
 
 void HeadlessBackend::AtLocation(int location, std::function<void()> action) {
-  timed_.push_back({0, location, std::nullopt, 0, std::move(action)});
+  timed_.push_back({0, location, std::nullopt, pc::EndReason::None, std::move(action)});
 }
 
 void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
@@ -48,7 +48,7 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
   for (const Timed& t : timed_) {
     if (!due(t)) continue;
     if (t.event) arrived_.push_back(*t.event);
-    if (t.signal != 0) signal_ = t.signal;
+    if (t.end != pc::EndReason::None) end_ = t.end;
     if (t.action) actions.push_back(t.action);
   }
   timed_.erase(std::remove_if(timed_.begin(), timed_.end(), due), timed_.end());
@@ -58,15 +58,15 @@ void HeadlessBackend::OnCheckPoint(std::uint64_t count, int location) {
 void HeadlessBackend::Poll(std::vector<pc::Event>& out) {
   out.insert(out.end(), arrived_.begin(), arrived_.end());
   arrived_.clear();
-  if (signal_ != 0 && !signal_told_) {
-    out.push_back(pc::Event::EndBy(signal_));
-    signal_told_ = true;
+  if (end_ != pc::EndReason::None && !end_told_) {
+    out.push_back(pc::Event::EndBy(end_));
+    end_told_ = true;
   }
 }
 
 void HeadlessBackend::Wait() {
   ++waits_;
-  if (!arrived_.empty() || signal_ != 0) return;
+  if (!arrived_.empty() || end_ != pc::EndReason::None) return;
   if (when_waiting_.empty()) throw ScriptExhausted{};
   arrived_.push_back(when_waiting_.front());
   when_waiting_.pop_front();

@@ -30,14 +30,14 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
   // or at the first check point before the given statement.
   void ClickWhenWaiting(int row, int column);
   void ClickAtLocation(int location, int row, int column);
-  // A terminating signal arrives at the given check point.
-  void SignalAtCheckPoint(std::uint64_t check_point, int signal);
+  // A request to end arrives at the given check point.
+  void EndAtCheckPoint(std::uint64_t check_point, pc::EndReason reason);
   // The key arrives at the first check point before the given statement.
   void KeyAtLocation(int location, pc::Key key);
   // The test acts at the first check point before the given statement.
   void AtLocation(int location, std::function<void()> action);
-  // A terminating signal arrives now.
-  void RaiseSignal(int signal) { signal_ = signal; }
+  // A request to end arrives now.
+  void RequestEnd(pc::EndReason reason) { end_ = reason; }
 
   pc::Clock& GetClock() override { return clock_; }
   FakeClock& Fake() { return clock_; }
@@ -63,15 +63,15 @@ class HeadlessBackend : public pc::Backend, public pc::CheckPointObserver {
     std::uint64_t check_point;  // 0: at `location`
     int location = 0;
     std::optional<pc::Event> event;
-    int signal = 0;
+    pc::EndReason end = pc::EndReason::None;
     std::function<void()> action;
   };
   FakeClock clock_;
   std::vector<Timed> timed_;
   std::deque<pc::Event> when_waiting_;
   std::deque<pc::Event> arrived_;
-  int signal_ = 0;
-  bool signal_told_ = false;
+  pc::EndReason end_ = pc::EndReason::None;
+  bool end_told_ = false;
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};
   int presents_ = 0;
   bool keep_frames_ = false;

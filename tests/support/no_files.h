@@ -22,6 +22,7 @@ class NoFiles : public pc::FileSystem {
   pc::FileStatus Replace(const std::string&, std::string_view) override {
     return {pc::FileError::Denied, pc::FileStep::Create, "Read-only file system"};
   }
+  std::string OutOfMemoryReason() const override { return "Cannot allocate memory"; }
 };
 
 }  // namespace testing_support

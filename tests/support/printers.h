@@ -40,6 +40,18 @@ inline void PrintTo(const Key& key, std::ostream* os) {
   if (key.code == Key::Code::Char || key.ch != 0) *os << " 0x" << std::hex << int{key.ch} << std::dec;
 }
 
+inline void PrintTo(pc::EndReason reason, std::ostream* os) {
+  switch (reason) {
+    case pc::EndReason::None: *os << "none"; return;
+    case pc::EndReason::Interrupt: *os << "interrupt"; return;
+    case pc::EndReason::Break: *os << "break"; return;
+    case pc::EndReason::Terminate: *os << "terminate"; return;
+    case pc::EndReason::HangUp: *os << "hang-up"; return;
+    case pc::EndReason::TerminalClosed: *os << "terminal closed"; return;
+  }
+  *os << "end reason " << static_cast<int>(reason);
+}
+
 inline void PrintTo(const Event& event, std::ostream* os) {
   switch (event.kind) {
     case Event::Kind::Key:
@@ -50,7 +62,8 @@ inline void PrintTo(const Event& event, std::ostream* os) {
       *os << "click on row " << int{event.row} << ", column " << int{event.column};
       return;
     case Event::Kind::End:
-      *os << "end by signal " << int{event.signal};
+      *os << "end: ";
+      PrintTo(event.end, os);
       return;
     case Event::Kind::Resize:
       *os << "resize";

@@ -31,8 +31,8 @@ TEST(Printers, KeysAndEventsByName) {
       {Event::OfKey(Key{Key::Code::Enter, 7}), "key Enter 0x7"},  // a code where none belongs
       {Event::OfKey(Key::PickedValue(14)), "key Value 14"},
       {Event::ClickAt(22, 62), "click on row 22, column 62"},
-      {Event::EndBy(15), "end by signal 15"},
-      {Event{Event::Kind::Resize, {}, 0}, "resize"},
+      {Event::EndBy(pc::EndReason::Terminate), "end: terminate"},
+      {Event::Resized(), "resize"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintToString(c.event), c.shown);
   EXPECT_EQ(PrintToString(std::vector<Key>{Key::Character('7'), Key::Of(Key::Code::Enter)}), "{ '7', Enter }");

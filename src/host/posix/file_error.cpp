@@ -31,4 +31,6 @@ pc::FileError FileErrorOf(int error) {
 
 pc::FileStatus Failure(int error, pc::FileStep step) { return {FileErrorOf(error), step, std::strerror(error)}; }
 
+std::string OutOfMemoryText() { return std::strerror(ENOMEM); }
+
 }  // namespace host::posix

@@ -1,6 +1,8 @@
 #pragma once
 // The program's words for the system's error numbers.
 
+#include <string>
+
 #include "pc/file_system.h"
 
 namespace host::posix {
@@ -10,5 +12,8 @@ pc::FileError FileErrorOf(int error);
 // A failure of `step` with the errno value `error`: its kind, and the
 // system's text as the reason.
 pc::FileStatus Failure(int error, pc::FileStep step);
+
+// The system's text for running out of memory.
+std::string OutOfMemoryText();
 
 }  // namespace host::posix

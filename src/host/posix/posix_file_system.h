@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/posix/disk_calls.h"
+#include "host/posix/file_error.h"
 #include "host/posix/file_lock.h"
 #include "pc/file_system.h"
 
@@ -31,6 +32,7 @@ class PosixFileSystem : public pc::FileSystem, protected DiskCalls {
   std::optional<std::string> Find(std::string_view name) override;
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
+  std::string OutOfMemoryReason() const override { return OutOfMemoryText(); }
 
   // How long a read or a save waits for another program's lock on the file.
   static constexpr std::chrono::milliseconds kLockWait{5000};

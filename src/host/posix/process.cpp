@@ -35,13 +35,6 @@ void HoldStandardStreams() {
 
 void IgnoreFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
-void HoldEndSignals() {
-  sigset_t ends;
-  sigemptyset(&ends);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ends, signal);
-  ::sigprocmask(SIG_BLOCK, &ends, nullptr);
-}
-
 namespace {
 
 // "; ulimit -n is N" when `error` says that no descriptor was free, so that
@@ -55,6 +48,8 @@ std::string DescriptorLimitNote(int error) {
 }  // namespace
 
 std::string OpenFailure(int error) { return std::strerror(error) + DescriptorLimitNote(error); }
+
+void WriteStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 pc::FileStatus WriteStandardOutput(std::string_view text) {
   int error = 0;

@@ -19,13 +19,12 @@ void HoldStandardStreams();
 // killing the program, perhaps with the terminal still raw.
 void IgnoreFileSizeLimit();
 
-// Requests to end (SIGINT, SIGTERM, SIGHUP) wait from now on until the
-// process ends by itself: for a save that must not be cut short.
-void HoldEndSignals();
-
 // Why a file or a pipe could not be had: the system's words, and the limit
 // where it is the cause.
 std::string OpenFailure(int error);
+
+// Writes `text` to standard error as it stands.
+void WriteStandardError(std::string_view text);
 
 // Writes `text` to standard output and flushes it; a write that fails says
 // why, with the step Write.

@@ -35,7 +35,7 @@ class KeyDecoder {
 
   // As many steps of one paste as the keyboard buffer holds keys are text;
   // the rest of it is dropped up to its end mark.
-  static constexpr std::size_t kPasteLimit = 256;
+  static constexpr std::size_t kPasteLimit = pc::kKeyboardBufferKeys;
   // How many answers to a device-attributes request (CSI ? ... c) came since
   // the last call. They are taken out of the keys, never typed.
   int TakeAnswers() {

@@ -30,6 +30,7 @@
 #include "host/cells/cp437.h"
 #include "host/cells/palette.h"
 #include "host/terminal/terminal_signals.h"
+#include "pc/screen_notices.h"
 #include "text/utf8.h"
 
 namespace host::terminal {
@@ -48,9 +49,6 @@ using cells::TerminalCell;
 using cells::TerminalStrings;
 
 namespace {
-
-// The notice of a terminal too small, at start and while running.
-constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25";
 
 // How long the terminal must be quiet after a lone ESC before it is the Esc
 // key, unless ESCDELAY (milliseconds, as curses reads it) says otherwise.
@@ -132,13 +130,12 @@ chtype AlternateChar(std::uint8_t code) {
 
 std::optional<std::string> TerminalBackend::Unusable() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    return "standard input and output must be a terminal; start vcraft-colors in a terminal window";
+    return std::string(pc::kNotATerminal);
   }
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
       (size.ws_col < pc::kScreenColumns || size.ws_row < pc::kScreenRows)) {
-    return "this terminal is " + std::to_string(size.ws_col) + " x " + std::to_string(size.ws_row) +
-           "; " + kTooSmall;
+    return pc::ScreenTooSmall(size.ws_col, size.ws_row);
   }
   return std::nullopt;
 }
@@ -254,8 +251,14 @@ bool IsRxvt() {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FILE* out)
-    : in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)), escape_wait_(EscapeWait()), decoder_(IsRxvt()) {
+TerminalBackend::TerminalBackend(posix::EndRequests& ends, TerminalOptions options, std::FILE* in, std::FILE* out)
+    : ends_(ends),
+      in_(in),
+      out_(out),
+      in_fd_(::fileno(in)),
+      out_fd_(::fileno(out)),
+      escape_wait_(EscapeWait()),
+      decoder_(IsRxvt()) {
   if (signals::Live()) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
@@ -280,7 +283,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options, std::FILE* in, std::FI
 void TerminalBackend::SetUp(const TerminalOptions& options) {
   // Before curses starts: it puts in handlers of its own (which end with
   // status 1) only where it finds none.
-  signals::Install(in_fd_, out_fd_);
+  signals::Install(in_fd_, out_fd_, ends_);
   int rows = 0, columns = 0;
   CappedSize(out_fd_, rows, columns);
   ::setenv("LINES", std::to_string(rows).c_str(), 1);
@@ -442,7 +445,7 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // The terminal has gone away.
-      signals::NoteEnd(SIGHUP);
+      ends_.Note(pc::EndReason::TerminalClosed);
       break;
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
@@ -463,8 +466,8 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
     TakeWakeups();
     out.push_back(pc::Event::Resized());
   }
-  if (signals::EndSignal() != 0 && !end_told_) {
-    out.push_back(pc::Event::EndBy(signals::EndSignal()));
+  if (ends_.Reason() != pc::EndReason::None && !end_told_) {
+    out.push_back(pc::Event::EndBy(ends_.Reason()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
@@ -481,7 +484,9 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // not the session leader may get no SIGHUP for it.
   if (too_small_) {
     pollfd fd{in_fd_, 0, 0};
-    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) signals::NoteEnd(SIGHUP);
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      ends_.Note(pc::EndReason::TerminalClosed);
+    }
     return;
   }
   // Keys may have been read already while a frame waited for the answer;
@@ -560,7 +565,7 @@ void TerminalBackend::TakeWakeups() {
 
 void TerminalBackend::Wait() {
   TakeWakeups();
-  if (signals::EndSignal() != 0) return;
+  if (ends_.Reason() != pc::EndReason::None) return;
   // The wake-up pipe first: a signal or a resize. The terminal's input only
   // while keys may be taken, else its hangup alone.
   pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {in_fd_, too_small_ ? short{0} : short{POLLIN}, 0}};
@@ -628,8 +633,8 @@ bool TerminalBackend::Redraw(bool everything) {
       output_.Frame(frame_);
       clearok(curscr, TRUE);
       erase();
-      mvaddstr(0, 0, (std::string(kTooSmall) + ".").c_str());
-      mvaddstr(1, 0, "Make the terminal larger to go on.");
+      mvaddstr(0, 0, std::string(pc::kTooSmallNotice[0]).c_str());
+      mvaddstr(1, 0, std::string(pc::kTooSmallNotice[1]).c_str());
     }
     curs_set(0);
     // The frame after the notice shows the cursor again where it is shown.

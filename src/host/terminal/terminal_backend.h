@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/end_requests.h"
 #include "host/posix/paced_clock.h"
 #include "host/cells/frame_writer.h"
 #include "host/terminal/key_decoder.h"
@@ -33,8 +34,10 @@ class TerminalBackend : public pc::Backend {
 
   // The terminal on `in` and `out`: the process's own by default. Where it
   // has 256 colours or more, the PC's own 16 colours are shown, unless the
-  // options ask for the terminal's own.
-  explicit TerminalBackend(TerminalOptions options = {}, std::FILE* in = stdin, std::FILE* out = stdout);
+  // options ask for the terminal's own. `ends` takes the requests to end
+  // while the terminal is the program's.
+  explicit TerminalBackend(posix::EndRequests& ends, TerminalOptions options = {}, std::FILE* in = stdin,
+                           std::FILE* out = stdout);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -75,6 +78,7 @@ class TerminalBackend : public pc::Backend {
   cells::TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
   void WriteOut(std::string_view bytes);
 
+  posix::EndRequests& ends_;
   std::FILE* in_;
   std::FILE* out_;
   int in_fd_;

@@ -20,7 +20,6 @@ namespace {
 // can run.
 struct SignalState {
   int wake_pipe[2] = {-1, -1};
-  volatile sig_atomic_t end_signal = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t answers = 0;   // the terminal answers kAskForAnswer
   volatile sig_atomic_t awaiting = 0;  // an answer is still to come
@@ -39,11 +38,12 @@ struct SignalState {
   std::size_t stop_after_length = 0;
   struct sigaction curses_stop {};
   bool stop_wrapped = false;
+  posix::EndRequests* ends = nullptr;
   bool live = false;
 };
 SignalState g_signals;
 
-// Asked to end: taken at the next check point, like F3.
+// Asked to end: taken by posix::EndRequests, blocked here with the others.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Every other signal whose default action ends the process: the terminal is
 // handed back first, then the signal does what it would have done.
@@ -55,13 +55,6 @@ alignas(16) char g_signal_stack[64 * 1024];
 void Wake() {
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signals.wake_pipe[1], &byte, 1);
-}
-
-void OnEndSignal(int signal) {
-  const int saved = errno;
-  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
-  Wake();
-  errno = saved;
 }
 
 void OnResize(int) {
@@ -171,7 +164,7 @@ void Handle(int signal, void (*handler)(int)) {
   // A handler runs with every signal blocked, so that none comes between
   // resetting a handler and restoring the terminal; on its own stack.
   sigfillset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK | (handler == OnEndSignal || handler == OnResize ? SA_RESTART : 0);
+  action.sa_flags = SA_ONSTACK | (handler == OnResize ? SA_RESTART : 0);
   ::sigaction(signal, &action, nullptr);
 }
 
@@ -189,8 +182,9 @@ sigset_t Taken() {
 
 bool Live() { return g_signals.live; }
 
-void Install(int in_fd, int out_fd) {
+void Install(int in_fd, int out_fd, posix::EndRequests& ends) {
   g_signals = SignalState{};
+  g_signals.ends = &ends;
   g_signals.in_fd = in_fd;
   g_signals.out_fd = out_fd;
   g_signals.have_termios = ::tcgetattr(in_fd, &g_signals.saved_termios) == 0;
@@ -203,7 +197,7 @@ void Install(int in_fd, int out_fd) {
   stack.ss_sp = g_signal_stack;
   stack.ss_size = sizeof g_signal_stack;
   ::sigaltstack(&stack, nullptr);
-  for (int signal : kEndSignals) Handle(signal, OnEndSignal);
+  ends.Take(g_signals.wake_pipe[1]);
   Handle(SIGWINCH, OnResize);
   for (int signal : kFatalSignals) Handle(signal, OnFatalSignal);
 }
@@ -243,7 +237,7 @@ void RemoveHandlers() {
   g_signals.stop_wrapped = false;
   // Once asked to end, the program ends by that request: another one, come
   // while the terminal is handed back, is dropped rather than ending it first.
-  for (int signal : kEndSignals) Handle(signal, g_signals.end_signal != 0 ? SIG_IGN : SIG_DFL);
+  if (g_signals.ends != nullptr) g_signals.ends->Release();
   for (int signal : kFatalSignals) Handle(signal, SIG_DFL);
   Handle(SIGWINCH, SIG_DFL);
 }
@@ -263,12 +257,6 @@ void DrainWakeups() {
   char drain[64];
   while (::read(g_signals.wake_pipe[0], drain, sizeof drain) > 0) {
   }
-}
-
-int EndSignal() { return g_signals.end_signal; }
-
-void NoteEnd(int signal) {
-  if (g_signals.end_signal == 0) g_signals.end_signal = signal;
 }
 
 bool Resized() { return g_signals.resized != 0; }

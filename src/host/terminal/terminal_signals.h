@@ -1,7 +1,7 @@
 #pragma once
-// The signals of a live terminal. Requests to end (SIGINT, SIGTERM, SIGHUP)
-// and a new size (SIGWINCH) are noted and wake a blocking wait through a
-// pipe; a stop (SIGTSTP) undoes the program's own modes first, and takes
+// The signals of a live terminal. Requests to end (taken by the main's
+// posix::EndRequests) and a new size (SIGWINCH) are noted and wake a blocking
+// wait through a pipe; a stop (SIGTSTP) undoes the program's own modes first, and takes
 // what the terminal sent before that from the input, up to its answer. Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
 // have. One terminal at a time: the handlers share one state.
@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <string_view>
+
+#include "host/posix/end_requests.h"
 
 namespace host::terminal::signals {
 
@@ -25,8 +27,9 @@ bool Live();
 
 // Notes the modes of the terminal on `in_fd`, makes the wake-up pipe and puts
 // in the handlers, on a stack of their own so that a stack overflow can still
-// restore the terminal. std::runtime_error when there is no pipe.
-void Install(int in_fd, int out_fd);
+// restore the terminal; `ends` takes the requests to end. std::runtime_error
+// when there is no pipe.
+void Install(int in_fd, int out_fd, posix::EndRequests& ends);
 // Adds to what a fatal signal writes to `out_fd` before the modes are put back.
 void AppendRestore(std::string_view control);
 // Around a stop by Ctrl-Z, where curses takes it: `before` is written, curses
@@ -41,8 +44,7 @@ void WrapStop(std::string_view before, std::string_view after);
 void SetAnswers(bool answers);
 void SetAwaiting(bool awaiting);
 bool Awaiting();
-// The default actions again; but once a request to end has come, the
-// others are ignored, so that the program ends by the first.
+// The default actions again, and the requests to end released.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.
 void RestoreAndClose();
@@ -50,10 +52,6 @@ void RestoreAndClose();
 // The read end of the wake-up pipe, readable once a noted signal has come.
 int WakeFd();
 void DrainWakeups();
-// 0, or the first signal that asked to end.
-int EndSignal();
-// The terminal has gone: an end as if by `signal`, unless one came first.
-void NoteEnd(int signal);
 // A new size came since the last TakeResize.
 bool Resized();
 bool TakeResize();

@@ -9,6 +9,7 @@
 #include "host/win32/console_cells.h"
 #include "host/win32/key_translation.h"
 #include "host/win32/wide_text.h"
+#include "pc/screen_notices.h"
 
 namespace host::win32 {
 
@@ -17,14 +18,11 @@ namespace {
 using pc::kScreenColumns;
 using pc::kScreenRows;
 
-// The notice of a console too small, worded as the terminal host words it.
-constexpr const wchar_t* kTooSmall = L"vcraft-colors needs at least 80 x 25.";
-constexpr const wchar_t* kMakeLarger = L"Make the terminal larger to go on.";
-
 // How often a busy program looks for keys.
 constexpr pc::Nanos kReadInterval = 1'000'000;
-// Keys held while the console is too small, at most; more are dropped, as a
-// full keyboard buffer drops them.
+// Keys held while the console is too small, at most; more are dropped. A
+// limit of its own, not the keyboard buffer's: the bytes a terminal's input
+// queue holds (4096 on Linux) while the terminal host leaves keys there.
 constexpr std::size_t kMostHeldKeys = 4096;
 
 constexpr WORD kPlain = 0x07;  // light grey on black
@@ -60,24 +58,24 @@ SHORT Short(int value) { return static_cast<SHORT>(value); }
 std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   DWORD mode = 0;
   if (!console.GetMode(console.Input(), mode) || !console.GetMode(console.UserBuffer(), mode)) {
-    return "standard input and output must be a terminal; start vcraft-colors in a terminal window.";
+    return std::string(pc::kNotATerminal);
   }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (console.GetInfo(console.UserBuffer(), info)) {
     const WindowSize size = SizeOf(info.srWindow);
     if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-      return "this terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
-             "; vcraft-colors needs at least 80 x 25.";
+      return pc::ScreenTooSmall(size.columns, size.rows);
     }
   }
   return std::nullopt;
 }
 
-ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, bool console_palette)
+ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool console_palette)
     : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()) {
   if (!console_.GetMode(input_, saved_input_mode_)) throw std::runtime_error("the console's input cannot be read");
   own_ = console_.CreateBuffer();
   if (own_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a console screen buffer");
+  ends_.Take();
   try {
     CONSOLE_CURSOR_INFO cursor{};
     if (console_.GetCursor(own_, cursor)) cursor_size_ = cursor.dwSize;
@@ -103,6 +101,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, boo
     if (!console_.SetMode(input_, mode)) throw std::runtime_error("cannot set the console's input mode");
   } catch (...) {
     Restore();
+    ends_.Release();
     throw;
   }
   g_previous_filter = SetUnhandledExceptionFilter(OnCrash);
@@ -112,6 +111,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, const EndRequests& ends, boo
 
 ConsoleBackend::~ConsoleBackend() {
   Restore();
+  ends_.Release();
   SetUnhandledExceptionFilter(g_previous_filter);
   std::signal(SIGABRT, SIG_DFL);
 }
@@ -165,8 +165,8 @@ void ConsoleBackend::ReadInput() {
 }
 
 void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
-  if (ends_.Signal() != 0 && !end_told_) {
-    out.push_back(pc::Event::EndBy(ends_.Signal()));
+  if (ends_.Reason() != pc::EndReason::None && !end_told_) {
+    out.push_back(pc::Event::EndBy(ends_.Reason()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop: the
@@ -193,7 +193,7 @@ void ConsoleBackend::Wait() {
   // again and again.
   ReadInput();
   read_due_ = true;
-  if (resized_ || ends_.Signal() != 0 || (!too_small_ && !keys_.empty())) return;
+  if (resized_ || ends_.Reason() != pc::EndReason::None || (!too_small_ && !keys_.empty())) return;
   HANDLE handles[2] = {ends_.Wakeup(), input_};
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
@@ -230,7 +230,9 @@ void ConsoleBackend::ShowTooSmall() {
     cell.Char.UnicodeChar = L' ';
     cell.Attributes = kPlain;
   }
-  const std::wstring lines[2] = {kTooSmall, kMakeLarger};
+  // ASCII: each byte is its own UTF-16 unit.
+  const std::wstring lines[2] = {{pc::kTooSmallNotice[0].begin(), pc::kTooSmallNotice[0].end()},
+                                 {pc::kTooSmallNotice[1].begin(), pc::kTooSmallNotice[1].end()}};
   for (std::size_t row = 0; row < 2 && row < static_cast<std::size_t>(rows); ++row) {
     for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(columns); ++i) {
       cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = lines[row][i];

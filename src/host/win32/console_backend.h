@@ -30,7 +30,8 @@ class ConsoleBackend : public pc::Backend {
 
   // Where virtual-terminal output works, the PC's own RGB colours are shown,
   // unless `console_palette` asks for the console's 16 by attribute.
-  ConsoleBackend(ConsoleApi& console, const EndRequests& ends, bool console_palette = false);
+  // `ends` takes the requests to end while the console is the program's.
+  ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool console_palette = false);
   ~ConsoleBackend() override;
   ConsoleBackend(const ConsoleBackend&) = delete;
   ConsoleBackend& operator=(const ConsoleBackend&) = delete;
@@ -61,7 +62,7 @@ class ConsoleBackend : public pc::Backend {
   void WriteSequences(std::string_view bytes);
 
   ConsoleApi& console_;
-  const EndRequests& ends_;
+  EndRequests& ends_;
   PacedClock clock_;
   HANDLE input_;
   HANDLE user_;

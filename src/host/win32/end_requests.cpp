@@ -7,7 +7,7 @@ namespace host::win32 {
 namespace {
 
 // The handler runs on a thread of its own: these are all it touches.
-volatile LONG g_signal = 0;
+volatile LONG g_reason = 0;  // a pc::EndReason
 HANDLE volatile g_wakeup = nullptr;
 
 void HoldUntilExit() {
@@ -16,49 +16,68 @@ void HoldUntilExit() {
   Sleep(INFINITE);
 }
 
+LONG Of(pc::EndReason reason) { return static_cast<LONG>(reason); }
+
+bool g_live = false;
+
 }  // namespace
 
 void (*EndRequests::hold)() = HoldUntilExit;
 
-EndRequests::EndRequests() : wakeup_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  if (wakeup_ == nullptr) throw std::runtime_error("cannot create an event");
-  if (g_wakeup != nullptr) {
-    CloseHandle(wakeup_);
-    throw std::logic_error("one set of end requests at a time");
-  }
-  InterlockedExchange(&g_signal, 0);
-  g_wakeup = wakeup_;
-  SetConsoleCtrlHandler(Handle, TRUE);
+EndRequests::EndRequests() {
+  if (g_live) throw std::logic_error("one set of end requests at a time");
+  g_live = true;
+  InterlockedExchange(&g_reason, Of(pc::EndReason::None));
 }
 
 EndRequests::~EndRequests() {
-  SetConsoleCtrlHandler(Handle, FALSE);
+  if (taken_) SetConsoleCtrlHandler(Handle, FALSE);
   g_wakeup = nullptr;
-  CloseHandle(wakeup_);
+  if (wakeup_ != nullptr) CloseHandle(wakeup_);
+  g_live = false;
 }
 
-int EndRequests::Signal() const { return static_cast<int>(InterlockedCompareExchange(&g_signal, 0, 0)); }
+void EndRequests::Take() {
+  if (wakeup_ == nullptr) {
+    wakeup_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wakeup_ == nullptr) throw std::runtime_error("cannot create an event");
+    g_wakeup = wakeup_;
+  }
+  if (!taken_) taken_ = SetConsoleCtrlHandler(Handle, TRUE) != 0;
+}
+
+void EndRequests::Release() {
+  if (!taken_ || Reason() != pc::EndReason::None) return;
+  SetConsoleCtrlHandler(Handle, FALSE);
+  taken_ = false;
+}
+
+pc::EndReason EndRequests::Reason() const {
+  return static_cast<pc::EndReason>(InterlockedCompareExchange(&g_reason, 0, 0));
+}
 
 BOOL WINAPI EndRequests::Handle(DWORD type) {
-  LONG signal = 0;
+  pc::EndReason reason = pc::EndReason::None;
   switch (type) {
     case CTRL_C_EVENT:
-      signal = kInterruptSignal;
+      reason = pc::EndReason::Interrupt;
       break;
     case CTRL_BREAK_EVENT:
-      signal = kBreakSignal;
+      reason = pc::EndReason::Break;
       break;
     case CTRL_CLOSE_EVENT:
+      reason = pc::EndReason::TerminalClosed;
+      break;
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      signal = kTerminateSignal;
+      reason = pc::EndReason::Terminate;
       break;
     default:
       return FALSE;
   }
-  InterlockedCompareExchange(&g_signal, signal, 0);
+  InterlockedCompareExchange(&g_reason, Of(reason), Of(pc::EndReason::None));
   if (HANDLE wakeup = g_wakeup) SetEvent(wakeup);
-  if (signal == kTerminateSignal) hold();
+  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) hold();
   return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/win32/win32_errors.h"
 #include "pc/file_system.h"
 
 namespace host::win32 {
@@ -29,6 +30,7 @@ class WindowsFileSystem : public pc::FileSystem {
   std::optional<std::string> Find(std::string_view name) override;
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
+  std::string OutOfMemoryReason() const override { return ReasonOf(ERROR_NOT_ENOUGH_MEMORY); }
 
   // As on Unix: the old contents of a file rewritten in place are kept in
   // memory, so a larger file is not rewritten in place.

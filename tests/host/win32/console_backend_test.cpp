@@ -365,13 +365,14 @@ TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntil
 TEST(ConsoleBackendEnds, RequestsArriveAsEventsAndEndAWait) {
   const struct {
     DWORD type;
-    int signal;
+    pc::EndReason reason;
+    bool held;  // Windows ends the process once the handler returns
   } cases[] = {
-      {CTRL_C_EVENT, host::win32::kInterruptSignal},
-      {CTRL_BREAK_EVENT, host::win32::kBreakSignal},
-      {CTRL_CLOSE_EVENT, host::win32::kTerminateSignal},
-      {CTRL_LOGOFF_EVENT, host::win32::kTerminateSignal},
-      {CTRL_SHUTDOWN_EVENT, host::win32::kTerminateSignal},
+      {CTRL_C_EVENT, pc::EndReason::Interrupt, false},
+      {CTRL_BREAK_EVENT, pc::EndReason::Break, false},
+      {CTRL_CLOSE_EVENT, pc::EndReason::TerminalClosed, true},
+      {CTRL_LOGOFF_EVENT, pc::EndReason::Terminate, true},
+      {CTRL_SHUTDOWN_EVENT, pc::EndReason::Terminate, true},
   };
   const auto hold = host::win32::EndRequests::hold;
   static bool held;
@@ -382,12 +383,12 @@ TEST(ConsoleBackendEnds, RequestsArriveAsEventsAndEndAWait) {
     FakeConsole console;
     ConsoleBackend backend(console, requests);
     EXPECT_TRUE(host::win32::EndRequests::Handle(c.type));
-    EXPECT_EQ(held, c.signal == host::win32::kTerminateSignal) << "Windows ends the process once it returns";
+    EXPECT_EQ(held, c.held) << "Windows ends the process once it returns";
     backend.Wait();  // returns at once
     const std::vector<Event> events = Polled(backend);
     ASSERT_EQ(events.size(), 1u) << c.type;
     EXPECT_EQ(events[0].kind, Event::Kind::End);
-    EXPECT_EQ(events[0].signal, c.signal);
+    EXPECT_EQ(events[0].end, c.reason);
     EXPECT_TRUE(Polled(backend).empty()) << "told once";
   }
   host::win32::EndRequests::hold = hold;
@@ -397,11 +398,11 @@ TEST(ConsoleBackendUnusable, NeedsAConsoleOfEightyByTwentyFive) {
   FakeConsole fits;
   EXPECT_FALSE(ConsoleBackend::Unusable(fits));
   FakeConsole narrow(79, 30);
-  EXPECT_EQ(ConsoleBackend::Unusable(narrow), "this terminal is 79 x 30; vcraft-colors needs at least 80 x 25.");
+  EXPECT_EQ(ConsoleBackend::Unusable(narrow), "this terminal is 79 x 30; vcraft-colors needs at least 80 x 25");
   FakeConsole redirected;
   redirected.CloseBuffer(FakeConsole::kUser);
   EXPECT_EQ(ConsoleBackend::Unusable(redirected),
-            "standard input and output must be a terminal; start vcraft-colors in a terminal window.");
+            "standard input and output must be a terminal; start vcraft-colors in a terminal window");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(ProgramOnConsole, CtrlCDuringTheSaveLetsItCompleteAndEndsAsF10Does) {
   run.Run();
   ASSERT_TRUE(run.outcome);
   EXPECT_EQ(run.outcome->status, 0);
-  EXPECT_EQ(run.outcome->signal, 0);
+  EXPECT_EQ(run.outcome->end, pc::EndReason::None);
   EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
 }
@@ -81,8 +81,7 @@ TEST(ProgramOnConsole, CtrlCEndsTheProgramWithTheConsoleBackAndTheFileAsItWas) {
   run.once_running = [] { host::win32::EndRequests::Handle(CTRL_C_EVENT); };
   run.Run();
   ASSERT_TRUE(run.outcome);
-  EXPECT_EQ(run.outcome->signal, host::win32::kInterruptSignal);
-  EXPECT_EQ(run.outcome->status, 128 + host::win32::kInterruptSignal);
+  EXPECT_EQ(run.outcome->end, pc::EndReason::Interrupt);
   EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7, 1,15,1,14,1");
   EXPECT_EQ(run.console.Active(), FakeConsole::kUser);
 }

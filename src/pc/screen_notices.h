@@ -1,0 +1,27 @@
+#pragma once
+// What every host says when it cannot show the 80 x 25 screen: at the start,
+// why the program cannot run there; while it runs, the notice that stands in
+// for the screen until the window is large enough again. One wording for
+// every host.
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The program cannot start: its standard input and output are no terminal
+// (no console on Windows).
+inline constexpr std::string_view kNotATerminal =
+    "standard input and output must be a terminal; start vcraft-colors in a terminal window";
+
+// The program cannot start: the window is `columns` x `rows`.
+inline std::string ScreenTooSmall(int columns, int rows) {
+  return "this terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
+         "; vcraft-colors needs at least 80 x 25";
+}
+
+// The two lines shown in place of a screen made too small.
+inline constexpr std::string_view kTooSmallNotice[2] = {"vcraft-colors needs at least 80 x 25.",
+                                                        "Make the terminal larger to go on."};
+
+}  // namespace pc
