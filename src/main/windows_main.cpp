@@ -29,7 +29,10 @@ class WindowsHost : public shell::Host {
   }
   std::optional<std::string> ScreenUnusable() override { return host::win32::ConsoleBackend::Unusable(console_); }
   shell::Screen MakeScreen(const shell::CommandLine& line) override {
-    return {std::make_unique<host::win32::ConsoleBackend>(console_, ends_, line.terminal_palette), false};
+    host::win32::ConsoleOptions options;
+    options.console_palette = line.terminal_palette;
+    options.mouse = line.mouse;
+    return {std::make_unique<host::win32::ConsoleBackend>(console_, ends_, options), false};
   }
   std::unique_ptr<pc::Backend> MakeNoScreen() override {
     return std::make_unique<host::offscreen::OffscreenBackend>();

@@ -20,7 +20,7 @@ using pc::kScreenRows;
 
 // How often a busy program looks for keys.
 constexpr pc::Nanos kReadInterval = 1'000'000;
-// Keys held while the console is too small, at most; more are dropped. A
+// Keys and clicks held while the console is too small, at most; more are dropped. A
 // limit of its own, not the keyboard buffer's: the bytes a terminal's input
 // queue holds (4096 on Linux) while the terminal host leaves keys there.
 constexpr std::size_t kMostHeldKeys = 4096;
@@ -70,8 +70,8 @@ std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   return std::nullopt;
 }
 
-ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool console_palette)
-    : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()) {
+ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, ConsoleOptions options)
+    : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()), mouse_(options.mouse) {
   if (!console_.GetMode(input_, saved_input_mode_)) throw std::runtime_error("the console's input cannot be read");
   own_ = console_.CreateBuffer();
   if (own_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a console screen buffer");
@@ -79,7 +79,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool cons
   try {
     CONSOLE_CURSOR_INFO cursor{};
     if (console_.GetCursor(own_, cursor)) cursor_size_ = cursor.dwSize;
-    virtual_terminal_ = !console_palette && ProbeVirtualTerminal();
+    virtual_terminal_ = !options.console_palette && ProbeVirtualTerminal();
     if (virtual_terminal_) {
       writer_.emplace(ConsoleStrings(), kScreenRows, kScreenColumns, vt_output_);
       cells_.resize(static_cast<std::size_t>(kScreenRows * kScreenColumns));
@@ -94,10 +94,13 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool cons
     console_.SetCursor(own_, CONSOLE_CURSOR_INFO{cursor_size_, FALSE});
     if (!console_.Activate(own_)) throw std::runtime_error("cannot show a console screen buffer");
     g_live = this;
-    // Key events only: no line editing, no echo, no mouse, no sequences for
-    // keys. Ctrl-C stays a request to end; quick edit stays as the user set it.
+    // Key events: no line editing, no echo, no sequences for keys; Ctrl-C
+    // stays a request to end. Mouse events with quick edit off, since with
+    // it on a click selects text; without the mouse, quick edit stays as the
+    // user set it.
     const DWORD mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-                       (saved_input_mode_ & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE));
+                       (mouse_ ? ENABLE_MOUSE_INPUT : (saved_input_mode_ & ENABLE_QUICK_EDIT_MODE)) |
+                       (saved_input_mode_ & ENABLE_INSERT_MODE);
     if (!console_.SetMode(input_, mode)) throw std::runtime_error("cannot set the console's input mode");
   } catch (...) {
     Restore();
@@ -141,8 +144,28 @@ bool ConsoleBackend::ProbeVirtualTerminal() {
   return false;
 }
 
+std::optional<pc::Event> ConsoleBackend::ClickOf(const MOUSE_EVENT_RECORD& event) {
+  // The low word holds the buttons; a wheel's turn is in the high one.
+  const DWORD held = event.dwButtonState & 0xFFFF;
+  const DWORD before = buttons_;
+  buttons_ = held;
+  if (!mouse_) return std::nullopt;
+  // A press, single or the second of a double click: not motion, not a
+  // wheel, not a release, not another button.
+  if ((event.dwEventFlags & ~static_cast<DWORD>(DOUBLE_CLICK)) != 0) return std::nullopt;
+  if ((held & FROM_LEFT_1ST_BUTTON_PRESSED) == 0 || (before & FROM_LEFT_1ST_BUTTON_PRESSED) != 0) {
+    return std::nullopt;
+  }
+  // Buffer coordinates, and the screen is drawn at the buffer's top left.
+  const int column = event.dwMousePosition.X + 1;
+  const int row = event.dwMousePosition.Y + 1;
+  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return std::nullopt;
+  return pc::Event::ClickAt(row, column);
+}
+
 void ConsoleBackend::ReadInput() {
   // Bounded per call, so that a flood of pasted text cannot starve the program.
+  std::vector<pc::Event> events;
   std::vector<pc::Key> keys;
   for (int reads = 0; reads < 4; ++reads) {
     const DWORD pending = console_.PendingInput();
@@ -152,15 +175,19 @@ void ConsoleBackend::ReadInput() {
     if (count == 0) break;
     for (DWORD i = 0; i < count; ++i) {
       if (records[i].EventType == KEY_EVENT) {
+        keys.clear();
         TranslateKeyEvent(records[i].Event.KeyEvent, keys);
+        for (const pc::Key key : keys) events.push_back(pc::Event::OfKey(key));
+      } else if (records[i].EventType == MOUSE_EVENT) {
+        if (const auto click = ClickOf(records[i].Event.MouseEvent)) events.push_back(*click);
       } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         resized_ = true;
       }
       // Focus and menu events say nothing to the program.
     }
   }
-  for (const pc::Key key : keys) {
-    if (keys_.size() < kMostHeldKeys) keys_.push_back(key);
+  for (const pc::Event& event : events) {
+    if (input_events_.size() < kMostHeldKeys) input_events_.push_back(event);
   }
 }
 
@@ -182,10 +209,11 @@ void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
     CheckSize(true);
     out.push_back(pc::Event::Resized());
   }
-  // While the screen is too small to show, keys wait: none may act unseen.
+  // While the screen is too small to show, keys and clicks wait: none may
+  // act unseen.
   if (too_small_) return;
-  for (const pc::Key key : keys_) out.push_back(pc::Event::OfKey(key));
-  keys_.clear();
+  out.insert(out.end(), input_events_.begin(), input_events_.end());
+  input_events_.clear();
 }
 
 void ConsoleBackend::Wait() {
@@ -193,7 +221,7 @@ void ConsoleBackend::Wait() {
   // again and again.
   ReadInput();
   read_due_ = true;
-  if (resized_ || ends_.Reason() != pc::EndReason::None || (!too_small_ && !keys_.empty())) return;
+  if (resized_ || ends_.Reason() != pc::EndReason::None || (!too_small_ && !input_events_.empty())) return;
   HANDLE handles[2] = {ends_.Wakeup(), input_};
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }

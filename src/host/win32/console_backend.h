@@ -1,7 +1,7 @@
 #pragma once
 // The machine shown in the Windows console: page 0 of the active video
-// segment drawn into a screen buffer of our own, the keyboard taken from key
-// events, and the user's screen buffer and input modes handed back on every
+// segment drawn into a screen buffer of our own, the keyboard and the mouse
+// taken from input events, and the user's screen buffer and input modes handed back on every
 // way out.
 
 #include <windows.h>
@@ -22,16 +22,23 @@
 
 namespace host::win32 {
 
+struct ConsoleOptions {
+  // Where virtual-terminal output works, the PC's own RGB colours are shown,
+  // unless this asks for the console's 16 by attribute.
+  bool console_palette = false;
+  // Left-button presses are clicks, with quick edit off while the program
+  // runs; without, the mouse stays the console's, for selecting text.
+  bool mouse = true;
+};
+
 class ConsoleBackend : public pc::Backend {
  public:
   // Why the program cannot run on this console (not a console, too small),
   // or nothing.
   static std::optional<std::string> Unusable(ConsoleApi& console);
 
-  // Where virtual-terminal output works, the PC's own RGB colours are shown,
-  // unless `console_palette` asks for the console's 16 by attribute.
   // `ends` takes the requests to end while the console is the program's.
-  ConsoleBackend(ConsoleApi& console, EndRequests& ends, bool console_palette = false);
+  ConsoleBackend(ConsoleApi& console, EndRequests& ends, ConsoleOptions options = {});
   ~ConsoleBackend() override;
   ConsoleBackend(const ConsoleBackend&) = delete;
   ConsoleBackend& operator=(const ConsoleBackend&) = delete;
@@ -52,6 +59,8 @@ class ConsoleBackend : public pc::Backend {
  private:
   bool ProbeVirtualTerminal();
   void ReadInput();
+  // A left-button press on the screen as a click; other mouse events, none.
+  std::optional<pc::Event> ClickOf(const MOUSE_EVENT_RECORD& event);
   void CheckSize(bool resized);
   void Redraw(bool everything);
   void DrawBySequences();
@@ -72,7 +81,10 @@ class ConsoleBackend : public pc::Backend {
   bool virtual_terminal_ = false;
   DWORD cursor_size_ = 25;
 
-  std::deque<pc::Key> keys_;  // taken from the console, held while too small
+  // Keys and clicks taken from the console, held while too small.
+  std::deque<pc::Event> input_events_;
+  bool mouse_ = true;
+  DWORD buttons_ = 0;  // the mouse buttons held, as the last mouse event had them
   bool resized_ = false;
   bool end_told_ = false;
   pc::Nanos last_read_ = 0;

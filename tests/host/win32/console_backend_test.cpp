@@ -79,6 +79,18 @@ std::vector<Key> KeysOf(const std::vector<Event>& events) {
   return keys;
 }
 
+INPUT_RECORD Mouse(int column, int row, DWORD buttons, DWORD flags = 0) {
+  INPUT_RECORD record{};
+  record.EventType = MOUSE_EVENT;
+  record.Event.MouseEvent.dwMousePosition = COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)};
+  record.Event.MouseEvent.dwButtonState = buttons;
+  record.Event.MouseEvent.dwEventFlags = flags;
+  return record;
+}
+
+constexpr DWORD kLeft = FROM_LEFT_1ST_BUTTON_PRESSED;
+constexpr DWORD kRight = RIGHTMOST_BUTTON_PRESSED;
+
 struct ConsoleBackendTest : ::testing::Test {
   host::win32::EndRequests ends;
 };
@@ -91,9 +103,9 @@ TEST_F(ConsoleBackendTest, DrawsInItsOwnBufferAndHandsTheUsersBackAsItWas) {
   {
     ConsoleBackend backend(console, ends);
     EXPECT_NE(console.Active(), FakeConsole::kUser);
-    // Key events only, Ctrl-C still a request to end, quick edit as the user had it.
+    // Key and mouse events, Ctrl-C still a request to end, quick edit off.
     EXPECT_EQ(console.InputMode(), static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
-                                                      ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE |
+                                                      ENABLE_EXTENDED_FLAGS | ENABLE_MOUSE_INPUT |
                                                       ENABLE_INSERT_MODE));
     // As large as the user's window, so that nothing scrolls.
     EXPECT_EQ(console.Own().size.X, 100);
@@ -142,7 +154,7 @@ TEST_F(ConsoleBackendTest, ByAttributeCellsAreThePcsWithBlinkDroppedAndGlyphsInU
     for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::AsText}) {
       if (palette_asked && sequences == FakeConsole::Sequences::AsText) continue;
       FakeConsole console(80, 25, palette_asked ? FakeConsole::Sequences::Obeyed : sequences);
-      ConsoleBackend backend(console, ends, palette_asked);
+      ConsoleBackend backend(console, ends, {.console_palette = palette_asked});
       EXPECT_FALSE(backend.VirtualTerminal());
       EXPECT_EQ(console.Own().mode & kVtMode, 0u);
       Image image;
@@ -318,6 +330,66 @@ TEST_F(ConsoleBackendTest, KeysComeInOrderWithTypeAheadAndOtherEventsTakenAway) 
   EXPECT_EQ(console.Unread(), 0u);
 }
 
+TEST_F(ConsoleBackendTest, TheMouseIsTheProgramsWithQuickEditOffOrTheConsolesWithNoMouse) {
+  constexpr DWORD kKeys = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+  const struct {
+    DWORD user;
+    bool mouse;
+    DWORD running;
+  } cases[] = {
+      {ENABLE_PROCESSED_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS | ENABLE_INSERT_MODE, true,
+       kKeys | ENABLE_MOUSE_INPUT | ENABLE_INSERT_MODE},
+      {ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT, true, kKeys | ENABLE_MOUSE_INPUT},
+      {ENABLE_PROCESSED_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS | ENABLE_MOUSE_INPUT, false,
+       kKeys | ENABLE_QUICK_EDIT_MODE},
+      {ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT | ENABLE_INSERT_MODE, false, kKeys | ENABLE_INSERT_MODE},
+  };
+  for (const auto& c : cases) {
+    FakeConsole console;
+    console.SetInputMode(c.user);
+    {
+      ConsoleBackend backend(console, ends, {.mouse = c.mouse});
+      EXPECT_EQ(console.InputMode(), c.running) << std::hex << c.user << " mouse " << c.mouse;
+    }
+    EXPECT_EQ(console.InputMode(), c.user) << std::hex << c.user << " mouse " << c.mouse;
+  }
+}
+
+TEST_F(ConsoleBackendTest, OnlyALeftPressOnTheScreenIsAClickInOrderWithTheKeys) {
+  // A console larger than the screen, which is drawn at the buffer's top left.
+  const INPUT_RECORD records[] = {
+      Mouse(4, 24, kLeft),                         // a press: row 25, column 5
+      Mouse(6, 24, kLeft, MOUSE_MOVED),            // dragged
+      Mouse(6, 24, 0),                             // released
+      Mouse(10, 2, 0, MOUSE_MOVED),                // moved
+      Mouse(10, 2, kRight),                        // another button
+      Mouse(10, 2, kRight | kLeft),                // the left one while it is held
+      Mouse(10, 2, 0),                             //
+      Mouse(10, 2, kLeft, DOUBLE_CLICK),           // the second press of a double click
+      Mouse(10, 2, 0),                             //
+      Mouse(10, 2, 0x00780000, MOUSE_WHEELED),     // the wheel
+      Mouse(80, 3, kLeft),                         // right of the screen
+      Mouse(80, 3, 0),                             //
+      Mouse(0, 25, kLeft),                         // below it
+      Mouse(0, 25, 0),                             //
+      Mouse(79, 0, kLeft | FROM_LEFT_2ND_BUTTON_PRESSED),  // the last column, the middle button too
+      Mouse(79, 0, 0),
+  };
+  for (const bool mouse : {true, false}) {
+    FakeConsole console(100, 30);
+    ConsoleBackend backend(console, ends, {.mouse = mouse});
+    console.QueueKey('1', L'1');
+    for (const INPUT_RECORD& record : records) console.Queue(record);
+    console.QueueKey('2', L'2');
+    const std::vector<Event> clicks = {Event::ClickAt(25, 5), Event::ClickAt(3, 11), Event::ClickAt(3, 11),
+                                       Event::ClickAt(1, 80)};
+    std::vector<Event> expected = {Event::OfKey(Key::Character('1'))};
+    if (mouse) expected.insert(expected.end(), clicks.begin(), clicks.end());
+    expected.push_back(Event::OfKey(Key::Character('2')));
+    EXPECT_EQ(PolledAll(backend, console), expected) << "mouse " << mouse;
+  }
+}
+
 TEST_F(ConsoleBackendTest, AWaitTakesEventsThatAreNotKeysAndEndsWithTheNextKey) {
   FakeConsole console;
   ConsoleBackend backend(console, ends);
@@ -350,12 +422,19 @@ TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntil
     EXPECT_EQ(console.Row(1).substr(0, 34), "Make the terminal larger to go on.");
     EXPECT_FALSE(console.Own().cursor_info.bVisible);
     console.QueueKey(VK_F1, 0);
+    console.Queue(Mouse(4, 24, kLeft));
+    console.Queue(Mouse(4, 24, 0));
     console.QueueKey('1', L'1');
-    EXPECT_TRUE(KeysOf(PolledAll(backend, console)).empty()) << "no key may act unseen";
+    EXPECT_TRUE(PolledAll(backend, console).empty()) << "no key or click may act unseen";
     backend.Present(image.image);
     EXPECT_EQ(console.Row(0).substr(0, 13), "vcraft-colors") << "the notice stands";
     console.Resize(80, 25, true);
-    EXPECT_EQ(KeysOf(PolledAll(backend, console)), (std::vector<Key>{Key::Of(Code::F1), Key::Character('1')}));
+    std::vector<Event> after = PolledAll(backend, console);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().kind, Event::Kind::Resize);
+    after.erase(after.begin());
+    EXPECT_EQ(after, (std::vector<Event>{Event::OfKey(Key::Of(Code::F1)), Event::ClickAt(25, 5),
+                                         Event::OfKey(Key::Character('1'))}));
     EXPECT_FALSE(backend.TooSmall());
     EXPECT_EQ(console.Row(2).substr(21, 11), "Vitacrafter");
     EXPECT_EQ(console.Row(0), std::string(80, ' '));

@@ -46,6 +46,8 @@ constexpr unsigned kProcessedInput = 0x0001, kLineInput = 0x0002, kEchoInput = 0
 // A mode that no console starts with: line input and echo, but neither quick
 // edit nor insert.
 constexpr unsigned kUnusualMode = 0x0087;
+// A console's usual mode: line input, echo, insert and quick edit.
+constexpr unsigned kQuickEditUserMode = 0x00E7;
 // What Windows gives a program that Ctrl-C ended.
 constexpr std::uint32_t kEndedByRequest = 0xC000013A;
 
@@ -177,15 +179,23 @@ Dump UnixScreen(const std::string& config, const std::function<void(testing_supp
   return Parse(Lines(testing_support::DumpScreen(run)));
 }
 
-// The input mode while the program reads keys: key events alone, Ctrl-C
-// still a request to end.
-std::string RunModeFaults(unsigned mode) {
+// The input mode while the program reads keys and clicks: key and mouse
+// events, Ctrl-C still a request to end, quick edit off so that a click is
+// not a selection. With --no-mouse, no mouse events and quick edit as the
+// user had it.
+std::string RunModeFaults(unsigned mode, bool mouse = true, unsigned user_mode = 0) {
   std::string faults;
   if ((mode & kProcessedInput) == 0) faults += " Ctrl-C is a key;";
   if ((mode & kWindowInput) == 0) faults += " no size events;";
   if ((mode & (kLineInput | kEchoInput)) != 0) faults += " line input or echo;";
-  if ((mode & kMouseInput) != 0) faults += " mouse input;";
   if ((mode & kVirtualTerminalInput) != 0) faults += " keys as sequences;";
+  if (mouse) {
+    if ((mode & kMouseInput) == 0) faults += " no mouse input;";
+    if ((mode & kQuickEditMode) != 0) faults += " quick edit;";
+  } else {
+    if ((mode & kMouseInput) != 0) faults += " mouse input;";
+    if ((mode & kQuickEditMode) != (user_mode & kQuickEditMode)) faults += " quick edit changed;";
+  }
   return faults;
 }
 
@@ -329,6 +339,7 @@ TEST(ConsoleDriver, EveryWayOutGivesTheInputModeAndTheUsersBufferBack) {
     std::vector<std::string> steps;
     std::uint32_t exit_code;
     const char* file_after;
+    unsigned user_mode = kUnusualMode;
   };
   const Case cases[] = {
       {"F3", "7, 1,15,1,14,1", false, {"key F3"}, 0, "7, 1,15,1,14,1"},
@@ -343,12 +354,19 @@ TEST(ConsoleDriver, EveryWayOutGivesTheInputModeAndTheUsersBufferBack) {
        kEndedByRequest, "7, 1,15,1,14,1"},
       {"a missing file", nullptr, false, {}, 53, nullptr},
       {"a missing folder", nullptr, true, {}, 2, nullptr},
+      // Quick edit, off while the program runs, comes back.
+      {"F3 with quick edit", "7, 1,15,1,14,1", false, {"key F3"}, 0, "7, 1,15,1,14,1", kQuickEditUserMode},
+      {"a click on F10's name with quick edit", "7, 1,15,1,14,1", false, {"click 22 70"}, 0, "7,1,15,1,14,1\r\n",
+       kQuickEditUserMode},
+      {"a CTRL_C_EVENT with quick edit", "7, 1,15,1,14,1", false, {"ctrl-c"}, kEndedByRequest, "7, 1,15,1,14,1",
+       kQuickEditUserMode},
+      {"a missing file with quick edit", nullptr, false, {}, 53, nullptr, kQuickEditUserMode},
   };
   for (const Case& c : cases) {
     DriverRun run;
     if (c.config != nullptr) run.folder.Write("VCRAFT.CFG", c.config);
     char set_mode[32];
-    std::snprintf(set_mode, sizeof set_mode, "set-mode %X", kUnusualMode);
+    std::snprintf(set_mode, sizeof set_mode, "set-mode %X", c.user_mode);
     std::vector<std::string> steps{set_mode, "start"};
     if (c.config != nullptr) {
       steps.insert(steps.end(), kPreviewStands.begin(), kPreviewStands.end());
@@ -358,13 +376,13 @@ TEST(ConsoleDriver, EveryWayOutGivesTheInputModeAndTheUsersBufferBack) {
     steps.insert(steps.end(), {"wait-exit", "dump-active handed back"});
     const Report report =
         run.Run(steps, c.in_missing_folder ? std::vector<std::string>{"missing"} : std::vector<std::string>{});
-    EXPECT_EQ(report.mode_at_start, kUnusualMode) << c.what;
+    EXPECT_EQ(report.mode_at_start, c.user_mode) << c.what;
     EXPECT_EQ(report.exit_code, c.exit_code) << c.what;
-    EXPECT_EQ(report.At("handed back").input_mode, kUnusualMode) << c.what;
+    EXPECT_EQ(report.At("handed back").input_mode, c.user_mode) << c.what;
     if (c.config != nullptr) {
       const unsigned running = report.At("running").input_mode;
       EXPECT_EQ(RunModeFaults(running), "") << c.what;
-      EXPECT_EQ(running & (kQuickEditMode | kInsertMode), kUnusualMode & (kQuickEditMode | kInsertMode)) << c.what;
+      EXPECT_EQ(running & kInsertMode, c.user_mode & kInsertMode) << c.what;
       // The user's buffer comes back as the driver left it: blank.
       const Dump& back = report.At("handed back");
       ASSERT_EQ(back.glyph_rows.size(), 25u) << c.what;
@@ -372,6 +390,84 @@ TEST(ConsoleDriver, EveryWayOutGivesTheInputModeAndTheUsersBufferBack) {
       EXPECT_TRUE(back.cursor_shown) << c.what;
       EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.file_after) << c.what;
     }
+  }
+}
+
+// The status line, from column 3: "Tarvo Summer 1988   f1 Change Colors
+// f3  Quit No Save    f10 Quit And Save", the names in columns 23-38,
+// 42-57 and 62-78. The chart's lines stand in columns 17-43 of rows 5-12,
+// their second entries from column 31. As the Unix program's clicks.
+TEST(ConsoleDriver, AClickIsTheKeyWhoseNameIsClickedOrTheChartEntrysNumber) {
+  SKIP_WITHOUT_DRIVER();
+  constexpr const char* kConfig = "7, 1,15,1,14,1";
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;
+    std::uint32_t exit_code;
+    const char* file_after;
+  } cases[] = {
+      {"F10's name, its first letter", {"click 22 62"}, 0, "7,1,15,1,14,1\r\n"},
+      {"F10's name, its last letter", {"click 22 78"}, 0, "7,1,15,1,14,1\r\n"},
+      {"F3's name", {"click 22 50"}, 0, kConfig},
+      {"F1's name, then F10 in the entry, held until the line ends",
+       {"click 22 38", "wait-row 22 Enter six color values", "wait-stable 300", "dump chart", "key F10",
+        "type 1,2,3,4,5,6", "key Enter"},
+       0,
+       "1,2,3,4,5,6\r\n"},
+      {"the chart's entries, and no entry where the key names were",
+       {"key F1", "wait-row 22 Enter six color values", "click 9 17", "click 5 24", "click 12 42", "click 7 18",
+        "click 11 31", "click 8 22", "click 22 70", "click 22 50", "wait-row 22 (0-15) 4,0,15,2,14,3",
+        "wait-stable 300", "dump clicked", "key Enter", "wait-gone 22 Enter six", "key F10"},
+       0,
+       "4,0,15,2,14,3\r\n"},
+      {"what is no key's name",
+       {"click 22 3", "click 22 22", "click 22 40", "click 22 59", "click 22 79", "click 6 30", "click 3 40",
+        "click 23 1", "click 25 80", "wait-stable 500", "dump still", "key F3"},
+       0,
+       kConfig},
+  };
+  for (const auto& c : cases) {
+    DriverRun run;
+    run.folder.Write("VCRAFT.CFG", kConfig);
+    const Report report = run.Run(Join({kPreviewStands, {"dump running"}, c.steps, {"wait-exit"}}));
+    EXPECT_EQ(report.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), c.file_after) << c.what;
+    EXPECT_EQ(RunModeFaults(report.At("running").input_mode), "") << c.what;
+    if (report.dumps.count("chart") != 0) {
+      EXPECT_EQ(Differences(Golden("chart_open"), report.At("chart")), "");
+    }
+    if (report.dumps.count("clicked") != 0) {
+      EXPECT_EQ(Differences(UnixScreen(kConfig,
+                                       [](auto& keys) {
+                                         keys.KeyWhenWaiting(Key::Of(Code::F1));
+                                         keys.TypeWhenWaiting("4,0,15,2,14,3");
+                                       }),
+                            report.At("clicked")),
+                "");
+    }
+    if (report.dumps.count("still") != 0) {
+      EXPECT_EQ(Differences(UnixScreen(kConfig), report.At("still")), "") << "no click did anything";
+    }
+  }
+}
+
+TEST(ConsoleDriver, WithNoMouseClicksDoNothingAndQuickEditStaysTheUsers) {
+  SKIP_WITHOUT_DRIVER();
+  for (const unsigned user_mode : {kQuickEditUserMode, kUnusualMode}) {
+    DriverRun run;
+    run.folder.Write("VCRAFT.CFG", "7, 1,15,1,14,1");
+    char set_mode[32];
+    std::snprintf(set_mode, sizeof set_mode, "set-mode %X", user_mode);
+    const Report report = run.Run(Join({{set_mode, "start"}, kPreviewStands,
+                                        {"dump running", "click 22 38", "click 22 62", "click 22 50",
+                                         "wait-stable 500", "dump after clicks", "key F3", "wait-exit",
+                                         "dump-active handed back"}}),
+                                  {"--no-mouse"});
+    EXPECT_EQ(RunModeFaults(report.At("running").input_mode, false, user_mode), "") << std::hex << user_mode;
+    EXPECT_EQ(Differences(UnixScreen("7, 1,15,1,14,1"), report.At("after clicks")), "") << std::hex << user_mode;
+    EXPECT_EQ(report.exit_code, 0u);
+    EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7, 1,15,1,14,1");
+    EXPECT_EQ(report.At("handed back").input_mode, user_mode) << std::hex << user_mode;
   }
 }
 
