@@ -111,8 +111,7 @@ class FileSystem {
   virtual std::optional<std::string> Find(std::string_view name) = 0;
   // Opens a regular file (through links) for reading. Anything else is
   // refused at once with NotRegular, without reading from it or waiting on
-  // it. Where the host locks (POSIX), a save in progress is waited for, a few
-  // seconds at most (Locked).
+  // it. A save in progress is waited for, a few seconds at most (Locked).
   virtual FileStatus Open(const std::string& name, std::unique_ptr<InputFile>& file) = 0;
   // Writes `contents` as the file `name` (through links that the user or
   // root owns), keeping the file what it was: on POSIX its owner, group,
@@ -121,9 +120,9 @@ class FileSystem {
   // contents stay whole until the new ones are on disk, and on failure
   // nothing is left behind (`old` says what became of the file that was
   // there). A missing file is created; one the user may not write is left
-  // alone (ReadOnly). On POSIX, saves and reads by other programs are ordered
-  // by a lock (OFD locks and flock); the Windows host takes none, and shares
-  // the file with every other program.
+  // alone (ReadOnly). Saves and reads by other programs are ordered by a lock
+  // (OFD locks and flock on POSIX, LockFileEx on Windows, where a handle
+  // that shares nothing is waited for too).
   virtual FileStatus Replace(const std::string& name, std::string_view contents) = 0;
   // The host's words for running out of memory, for a save that could not
   // even be handed to Replace.

@@ -30,6 +30,7 @@ bool SameButCase(std::wstring_view a, std::wstring_view b) {
 
 class WindowsInputFile : public pc::InputFile {
  public:
+  // `file` is held with a read's lock until the end is read.
   explicit WindowsInputFile(HANDLE file) : file_(file) {}
   FileStatus Read(char* buffer, std::size_t size, std::size_t& count) override {
     count = 0;
@@ -39,9 +40,14 @@ class WindowsInputFile : public pc::InputFile {
     count = read;
     return {};
   }
+  void Finished() override {
+    if (locked_) UnlockFile(file_.Get());
+    locked_ = false;
+  }
 
  private:
   Handle file_;
+  bool locked_ = true;
 };
 
 std::wstring LongForm(const std::wstring& path) {
@@ -162,12 +168,19 @@ FileStatus WindowsFileSystem::Open(const std::string& name, std::unique_ptr<pc::
   if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
   if (IsDeviceName(wanted)) return NotRegular();
   // Backup semantics let a folder open too, so that it is told apart from a
-  // file we may not read. Opening a pipe or a device never waits.
-  Handle opened(CreateFileW((root_ + L"\\" + wanted).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!opened.Valid()) return Failure(GetLastError(), FileStep::Open);
+  // file we may not read. Opening a pipe or a device never waits; a file
+  // that another program holds without sharing it is waited for.
+  const Deadline deadline = std::chrono::steady_clock::now() + lock_wait_;
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  const DWORD error = OpenWaiting(root_ + L"\\" + wanted, GENERIC_READ,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, deadline, raw);
+  if (error == ERROR_SHARING_VIOLATION) return {FileError::Locked, FileStep::Open};
+  if (error != 0) return Failure(error, FileStep::Open);
+  Handle opened(raw);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!IsRegular(opened.Get(), info)) return NotRegular();
+  // A file being rewritten in place is read once the save is done.
+  if (!LockFile(opened.Get(), LockKind::Shared, deadline)) return {FileError::Locked, FileStep::Open};
   file = std::make_unique<WindowsInputFile>(opened.Release());
   return {};
 }

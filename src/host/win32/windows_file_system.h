@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/win32/file_handle.h"
+#include "host/win32/file_lock.h"
 #include "host/win32/win32_errors.h"
 #include "pc/file_system.h"
 
@@ -35,8 +38,13 @@ class WindowsFileSystem : public pc::FileSystem {
   // As on Unix: the old contents of a file rewritten in place are kept in
   // memory, so a larger file is not rewritten in place.
   static constexpr std::size_t kInPlaceLimit = 16 * 1024 * 1024;
+  // How long a read or a save waits for another program's lock on the
+  // file, or its handle that shares nothing.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
 
  protected:
+  std::chrono::milliseconds lock_wait_ = kLockWait;
+
   // The steps that change the disk, one call each, so that tests can make
   // any of them fail. Each returns 0 or a Win32 error code.
   virtual DWORD CreateTemporary(const std::wstring& path, HANDLE& file);
@@ -57,12 +65,21 @@ class WindowsFileSystem : public pc::FileSystem {
     std::wstring name;
     bool exists = false;
     BY_HANDLE_FILE_INFORMATION info{};
+    // The old file, held with the save's lock: a rewrite in place writes
+    // through it, as the lock keeps every other handle out.
+    Handle locked;
+    bool writable = false;  // `locked` may write
   };
   // The steps of the save policy (pc/save_policy.h): a new file that takes
   // the old one's place by ReplaceFileW, and the old file rewritten in place.
   class NewFile;
   class OldFileInPlace;
   pc::FileStatus Resolve(const std::wstring& name, Target& target) const;
+  // Opens the old file and takes the save's lock, and makes sure it is still
+  // the file of that name: 0, a Win32 error code, ERROR_LOCK_VIOLATION when
+  // another program held it until the deadline, ERROR_RETRY when another
+  // file took the name meanwhile.
+  DWORD LockTarget(Target& target, Deadline deadline) const;
 
   // The folder in long form: \\?\C:\... or \\?\UNC\server\share\...
   std::wstring root_;

@@ -6,11 +6,13 @@
 #include "host/win32/windows_file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <utility>
 
 #include "host/win32/file_handle.h"
+#include "host/win32/file_lock.h"
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
 #include "pc/save_policy.h"
@@ -25,6 +27,13 @@ using pc::StepOutcome;
 namespace {
 
 FileStatus NotRegular() { return {FileError::NotRegular, FileStep::Open}; }
+
+FileStatus Locked() { return {FileError::Locked, FileStep::Open}; }
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
 
 // Marks a new file to go when its handle closes, so that nothing of it is left
 // behind whatever ends the process before it takes the old file's place.
@@ -218,21 +227,17 @@ class WindowsFileSystem::OldFileInPlace : public pc::InPlaceSteps {
   OldFileInPlace(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
 
   StepOutcome KeepOldBytes() override {
-    file_.Reset(CreateFileW(target_.path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file_.Valid()) return StepOutcome::Failed(Failure(GetLastError(), FileStep::Open));
+    if (!target_.writable) return StepOutcome::Failed(Failure(ERROR_ACCESS_DENIED, FileStep::Open));
+    const HANDLE file = target_.locked.Get();
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!IsRegular(file_.Get(), info) || info.dwVolumeSerialNumber != target_.info.dwVolumeSerialNumber ||
-        info.nFileIndexHigh != target_.info.nFileIndexHigh || info.nFileIndexLow != target_.info.nFileIndexLow) {
-      return StepOutcome::Failed(NotRegular());
-    }
+    if (!IsRegular(file, info) || !SameFile(info, target_.info)) return StepOutcome::Failed(NotRegular());
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > kInPlaceLimit) return StepOutcome::Failed(Failure(ERROR_FILE_TOO_LARGE, FileStep::Read));
     old_.assign(static_cast<std::size_t>(size), '\0');
     std::size_t have = 0;
     while (have < old_.size()) {
       DWORD n = 0;
-      if (ReadFile(file_.Get(), old_.data() + have, static_cast<DWORD>(old_.size() - have), &n, nullptr) == 0) {
+      if (ReadFile(file, old_.data() + have, static_cast<DWORD>(old_.size() - have), &n, nullptr) == 0) {
         return StepOutcome::Failed(Failure(GetLastError(), FileStep::Read));
       }
       if (n == 0) break;
@@ -243,14 +248,14 @@ class WindowsFileSystem::OldFileInPlace : public pc::InPlaceSteps {
   }
 
   StepOutcome Write(std::string_view contents, std::size_t& written) override {
-    if (const DWORD error = files_.WriteAll(file_.Get(), contents, 0, written)) {
+    if (const DWORD error = files_.WriteAll(target_.locked.Get(), contents, 0, written)) {
       return StepOutcome::Failed(Failure(error, FileStep::Write));
     }
     return StepOutcome::Done();
   }
 
   StepOutcome Cut(std::size_t length) override {
-    if (const DWORD error = files_.Truncate(file_.Get(), length)) {
+    if (const DWORD error = files_.Truncate(target_.locked.Get(), length)) {
       return StepOutcome::Failed(Failure(error, FileStep::Write));
     }
     return StepOutcome::Done();
@@ -259,19 +264,18 @@ class WindowsFileSystem::OldFileInPlace : public pc::InPlaceSteps {
   void KeepMode() override {}  // a write leaves the attributes as they were
 
   StepOutcome Flush() override {
-    if (const DWORD error = files_.Flush(file_.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
+    if (const DWORD error = files_.Flush(target_.locked.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
     return StepOutcome::Done();
   }
 
   bool PutOldBytesBack() override {
     std::size_t restored = 0;
-    return files_.WriteAll(file_.Get(), old_, 0, restored) == 0 && files_.Truncate(file_.Get(), old_.size()) == 0;
+    return files_.WriteAll(target_.locked.Get(), old_, 0, restored) == 0 && files_.Truncate(target_.locked.Get(), old_.size()) == 0;
   }
 
  private:
   WindowsFileSystem& files_;
   const Target& target_;
-  Handle file_;
   // The old contents, to put back if the rewrite fails half-way.
   std::string old_;
 };
@@ -280,11 +284,45 @@ FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view 
   const std::wstring wanted = ToWide(name);
   if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
   if (IsDeviceName(wanted)) return NotRegular();
-  Target target;
-  if (FileStatus status = Resolve(wanted, target); !status) return status;
-  NewFile new_file(*this, target);
-  OldFileInPlace in_place(*this, target);
-  return pc::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
+  const Deadline deadline = std::chrono::steady_clock::now() + lock_wait_;
+  for (;;) {
+    Target target;
+    if (FileStatus status = Resolve(wanted, target); !status) return status;
+    if (target.exists) {
+      const DWORD error = LockTarget(target, deadline);
+      if (error == ERROR_RETRY && std::chrono::steady_clock::now() < deadline) continue;
+      if (error == ERROR_RETRY || error == ERROR_LOCK_VIOLATION) return Locked();
+      if (error != 0) return Failure(error, FileStep::Open);
+    }
+    NewFile new_file(*this, target);
+    OldFileInPlace in_place(*this, target);
+    return pc::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
+  }
+}
+
+DWORD WindowsFileSystem::LockTarget(Target& target, Deadline deadline) const {
+  constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS;
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  DWORD error = OpenWaiting(target.path, GENERIC_READ | GENERIC_WRITE, kFlags, deadline, raw);
+  target.writable = error == 0;
+  // A file we may replace but not write takes the lock all the same.
+  if (error == ERROR_ACCESS_DENIED) error = OpenWaiting(target.path, GENERIC_READ, kFlags, deadline, raw);
+  if (error == ERROR_SHARING_VIOLATION) return ERROR_LOCK_VIOLATION;
+  if (error != 0) return error;
+  target.locked.Reset(raw);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IsRegular(raw, info)) return ERROR_RETRY;
+  if (!SameFile(info, target.info)) return ERROR_RETRY;
+  if (!LockFile(raw, LockKind::Exclusive, deadline)) return ERROR_LOCK_VIOLATION;
+  // A save that held the lock meanwhile may have put a new file in its place.
+  Handle now(CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION current{};
+  if (!now.Valid() || GetFileInformationByHandle(now.Get(), &current) == 0 || !SameFile(current, info)) {
+    return ERROR_RETRY;
+  }
+  target.info = info;
+  return 0;
 }
 
 }  // namespace host::win32

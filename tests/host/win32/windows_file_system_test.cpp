@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/win32/support/win32_test_machine.h"
@@ -182,6 +184,7 @@ TEST(WindowsFileSystem, ANewFileThatFailsLeavesNothingBehind) {
 
 TEST(WindowsFileSystem, AFileAnotherProgramHoldsUnsharedIsLockedAgainstReading) {
   ProgramRun run;
+  run.files.SetLockWait(std::chrono::milliseconds(500));
   HANDLE other = CreateFileW(ToWide(run.folder.Path() + "\\VCRAFT.CFG").c_str(), GENERIC_READ, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -191,6 +194,131 @@ TEST(WindowsFileSystem, AFileAnotherProgramHoldsUnsharedIsLockedAgainstReading) 
   EXPECT_EQ(run.outcome->status, 70);
   EXPECT_NE(run.outcome->sentence.find("was kept locked by another program, so it was not read"), std::string::npos)
       << run.outcome->sentence;
+}
+
+// Another program's hold on the file: a second handle, which LockFileEx
+// sets apart from the program's own as it sets another process apart.
+struct OtherHolder {
+  enum class Hold { Exclusive, Shared, Unshared };
+  HANDLE file = INVALID_HANDLE_VALUE;
+
+  OtherHolder(const std::string& path, Hold hold) {
+    file = CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       hold == Hold::Unshared ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE || hold == Hold::Unshared) return;
+    OVERLAPPED whole{};
+    if (LockFileEx(file, hold == Hold::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
+      Release();
+    }
+  }
+  ~OtherHolder() { Release(); }
+  bool Holds() const { return file != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+};
+
+using Hold = OtherHolder::Hold;
+using Clock = std::chrono::steady_clock;
+
+TEST(WindowsFileSystemLocks, ASaveWaitsFiveSecondsForAnotherProgramsLockThenGivesError70AndKeepsTheFile) {
+  ProgramRun run;
+  // A shared lock lets the program read the file, and keeps its save out.
+  OtherHolder other(run.folder.Path() + "\\VCRAFT.CFG", Hold::Shared);
+  ASSERT_TRUE(other.Holds());
+  run.backend.KeyWhenWaiting(Key::Of(Code::F10));
+  const auto start = Clock::now();
+  run.Run();
+  const auto waited = Clock::now() - start;
+  ASSERT_TRUE(run.Ended());
+  EXPECT_EQ(run.outcome->status, 70);
+  EXPECT_NE(run.outcome->sentence.find("was kept locked by another program, so it was not saved"), std::string::npos)
+      << run.outcome->sentence;
+  EXPECT_GE(waited, std::chrono::milliseconds(4500));
+  EXPECT_LT(waited, std::chrono::seconds(30)) << "a hang";
+  other.Release();
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kOld);
+  EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
+}
+
+TEST(WindowsFileSystemLocks, ASaveAndAReadWaitOutAnotherProgramsHoldOnTheSameTermsAsOnUnix) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* what;
+    Hold hold;
+    bool read_waits;  // a shared lock lets a read through
+  } cases[] = {
+      {"an exclusive lock", Hold::Exclusive, true},
+      {"a shared lock", Hold::Shared, false},
+      {"a handle that shares nothing", Hold::Unshared, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool let_go : {false, true}) {
+      ProgramRun run;
+      run.files.SetLockWait(milliseconds(1500));
+      const std::string path = run.folder.Path() + "\\VCRAFT.CFG";
+      OtherHolder other(path, c.hold);
+      ASSERT_TRUE(other.Holds()) << c.what;
+      std::thread letting_go;
+      if (let_go) letting_go = std::thread([&other] {
+        Sleep(400);
+        other.Release();
+      });
+      std::unique_ptr<pc::InputFile> input;
+      auto start = Clock::now();
+      const pc::FileStatus read = run.files.Open("VCRAFT.CFG", input);
+      const auto read_took = Clock::now() - start;
+      if (!c.read_waits) {
+        EXPECT_TRUE(read) << c.what;
+        EXPECT_LT(read_took, milliseconds(400)) << c.what;
+      } else if (let_go) {
+        EXPECT_TRUE(read) << c.what;
+        EXPECT_GE(read_took, milliseconds(350)) << c.what;
+      } else {
+        EXPECT_EQ(read.error, FileError::Locked) << c.what;
+        EXPECT_GE(read_took, milliseconds(1400)) << c.what;
+      }
+      if (input) {
+        char bytes[64];
+        std::size_t count = 0;
+        EXPECT_TRUE(input->Read(bytes, sizeof bytes, count)) << c.what;
+        EXPECT_EQ(std::string(bytes, count), kOld) << c.what;
+        input->Finished();
+        input.reset();
+      }
+      start = Clock::now();
+      const pc::FileStatus saved = run.files.Replace("VCRAFT.CFG", kNew);
+      const auto save_took = Clock::now() - start;
+      if (letting_go.joinable()) letting_go.join();
+      other.Release();
+      if (let_go) {
+        EXPECT_TRUE(saved) << c.what << ": " << saved.reason;
+        EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kNew) << c.what;
+      } else {
+        EXPECT_EQ(saved.error, FileError::Locked) << c.what;
+        EXPECT_EQ(saved.old, pc::OldContents::Unchanged) << c.what;
+        EXPECT_GE(save_took, milliseconds(1400)) << c.what;
+        EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), kOld) << c.what;
+      }
+      EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+    }
+  }
+}
+
+TEST(WindowsFileSystemLocks, TwoSavesInTurnBothGoThroughAndTheLastWins) {
+  // The second waits for the first's lock, then finds a new file in the
+  // old one's place and locks that.
+  ProgramRun run;
+  FaultyFileSystem second(run.folder.Path());
+  std::thread first([&run] { EXPECT_TRUE(run.files.Replace("VCRAFT.CFG", kNew)); });
+  const pc::FileStatus status = second.Replace("VCRAFT.CFG", "0,15,15,0,15,0\r\n");
+  first.join();
+  EXPECT_TRUE(status) << status.reason;
+  const std::string now = run.folder.Read("VCRAFT.CFG");
+  EXPECT_TRUE(now == kNew || now == "0,15,15,0,15,0\r\n") << now;
+  EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"});
 }
 
 TEST(WindowsFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {

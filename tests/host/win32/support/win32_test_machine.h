@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ class FaultyFileSystem : public host::win32::WindowsFileSystem, public FaultPoli
  public:
   using WindowsFileSystem::WindowsFileSystem;
   explicit FaultyFileSystem(const std::string& folder) : WindowsFileSystem(host::win32::ToWide(folder)) {}
+  // How long a read or a save waits for another's lock here.
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   DWORD fail_create = 0, fail_write = 0, fail_flush = 0, fail_truncate = 0, fail_swap = 0, fail_move = 0;
   int swaps = 0, moves = 0;        // how often each way of putting the new file in place ran
 

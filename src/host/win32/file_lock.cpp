@@ -1,0 +1,55 @@
+#include "host/win32/file_lock.h"
+
+#include <algorithm>
+
+#include "host/win32/file_handle.h"
+
+namespace host::win32 {
+
+namespace {
+
+// A lock cannot be waited for with a time limit, so the wait is a series of
+// tries, quick at first: a save takes milliseconds.
+template <typename Try>
+bool TryUntil(Deadline deadline, Try attempt) {
+  using namespace std::chrono;
+  DWORD pause = 1;
+  for (;;) {
+    if (attempt()) return true;
+    const auto now = steady_clock::now();
+    if (now >= deadline) return false;
+    const auto left = duration_cast<milliseconds>(deadline - now).count() + 1;
+    Sleep(static_cast<DWORD>(std::min<long long>(pause, left)));
+    pause = std::min<DWORD>(pause * 2, 25);
+  }
+}
+
+}  // namespace
+
+DWORD OpenWaiting(const std::wstring& path, DWORD access, DWORD flags, Deadline deadline, HANDLE& file) {
+  DWORD error = 0;
+  TryUntil(deadline, [&] {
+    file = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return error != ERROR_SHARING_VIOLATION;
+  });
+  return error;
+}
+
+bool LockFile(HANDLE file, LockKind kind, Deadline deadline) {
+  const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return TryUntil(deadline, [&] {
+    OVERLAPPED whole{};
+    if (LockFileEx(file, how, 0, MAXDWORD, MAXDWORD, &whole) != 0) return true;
+    // Anything but another's lock: not on this file system.
+    const DWORD error = GetLastError();
+    return error != ERROR_LOCK_VIOLATION;
+  });
+}
+
+void UnlockFile(HANDLE file) {
+  OVERLAPPED whole{};
+  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+}  // namespace host::win32
