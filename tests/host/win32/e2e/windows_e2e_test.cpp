@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -366,6 +367,70 @@ TEST(WindowsCommands, HelpVersionShowAndSetSayWhatTheUnixProgramSays) {
   const Result missing = RunCommand(kWine, {"--show", "/nonexistent-folder"}, true);
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "vcraft-colors: the folder /nonexistent-folder does not exist\n");
+}
+
+// Stderr as each program writes it when it refuses to start, the Windows
+// program's with its folder named as the Unix program names it.
+std::string WithUnixFolder(std::string text, const std::string& folder) {
+  std::string windows_folder = "Z:" + folder;
+  for (char& c : windows_folder) c = c == '/' ? '\\' : c;
+  for (std::size_t at; (at = text.find(windows_folder)) != std::string::npos;) {
+    text.replace(at, windows_folder.size(), folder);
+  }
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+  return text;
+}
+
+TEST(WindowsCommands, EveryRefusalToStartSaysWhatTheUnixProgramSays) {
+  testing_support::TempFolder folder, missing_file;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  const std::string path = std::filesystem::absolute(folder.Path()).lexically_normal().string();
+  // Without a terminal or a console: the command line and the folder are
+  // looked at first.
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } without_screen[] = {
+      {"not a terminal", {path}},
+      {"a folder that does not exist", {"/nonexistent-folder"}},
+      {"an unknown option", {"--bogus"}},
+      {"two folders", {path, path}},
+      {"--set without its values", {"--set"}},
+      {"--show with --set", {"--show", "--set", "7,1,15,1,14,1"}},
+  };
+  for (const auto& c : without_screen) {
+    const Result unix_result = RunCommand(kUnixProgram, c.arguments, false);
+    const Result windows_result = RunCommand(kWine, c.arguments, true);
+    EXPECT_NE(unix_result.status, 0) << c.what;
+    EXPECT_EQ(windows_result.status, unix_result.status) << c.what;
+    EXPECT_FALSE(unix_result.err.empty()) << c.what;
+    EXPECT_EQ(WithUnixFolder(windows_result.err, path), unix_result.err) << c.what;
+    EXPECT_EQ(windows_result.out, unix_result.out) << c.what;
+  }
+  // On a terminal (the console Wine makes of it): too small, and a missing
+  // file's report once the screen was shown.
+  const struct {
+    const char* what;
+    int rows, columns;
+    const testing_support::TempFolder* in;
+  } on_screen[] = {
+      {"a screen too small", 20, 70, &folder},
+      {"a missing file", 25, 80, &missing_file},
+  };
+  for (const auto& c : on_screen) {
+    const std::string in = std::filesystem::absolute(c.in->Path()).lexically_normal().string();
+    PtyTerminal unix_terminal(c.rows, c.columns), windows_terminal(c.rows, c.columns);
+    unix_terminal.Start(kUnixProgram, in, {}, {});
+    StartWindows(windows_terminal, in);
+    const auto unix_status = unix_terminal.Wait(20s);
+    const auto windows_status = windows_terminal.Wait(60s);
+    ASSERT_TRUE(unix_status.has_value() && windows_status.has_value()) << c.what;
+    EXPECT_NE(*unix_status, 0) << c.what;
+    EXPECT_EQ(*windows_status, *unix_status) << c.what;
+    const std::string unix_err = unix_terminal.Stderr();
+    EXPECT_FALSE(unix_err.empty()) << c.what;
+    EXPECT_EQ(WithUnixFolder(windows_terminal.Stderr(), in), unix_err) << c.what;
+  }
 }
 
 }  // namespace
