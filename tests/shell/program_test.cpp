@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 
+#include "host/posix/rename_save.h"
 #include "shell/locations.h"
 #include "support/screen_dump.h"
 #include "support/test_machine.h"
@@ -196,6 +197,9 @@ TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
       {&F::fail_rename, ENOTDIR, 75},
   };
   for (const Case& c : cases) {
+    // An old file rewritten in place makes and renames no new one.
+    const bool by_new_file_only = c.fault == &F::fail_create || c.fault == &F::fail_rename;
+    if (by_new_file_only && !host::posix::kReplacesWithNewFile) continue;
     ProgramRun run;
     run.files.*c.fault = c.error;
     run.backend.KeyWhenWaiting(Key::Of(Code::F10));
@@ -476,6 +480,9 @@ TEST(Program, AFileReadAtStartUpIsNotKeptLockedWhileThePreviewShows) {
 }
 
 TEST(Program, AFolderThatWillNotSyncAfterASaveIsOnlyAWarning) {
+  if (!host::posix::kReplacesWithNewFile) {
+    GTEST_SKIP() << "this build has no attribute API: the old file is rewritten in place, and no folder synced";
+  }
   ProgramRun run("1,2,3,4,5,6");
   run.files.fail_sync = EIO;
   run.backend.KeyWhenWaiting(Key::Of(Code::F10));

@@ -1,6 +1,10 @@
 #include "host/posix/attribute_copy.h"
 
+#include "host/posix/posix_features.h"
+
+#if VCRAFT_HAVE_LINUX_XATTR
 #include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +39,11 @@ struct Attribute {
 
 // Every extended attribute of `fd`; none where the file system has none.
 int ReadAttributes(int fd, std::vector<Attribute>& out) {
+#if !VCRAFT_HAVE_LINUX_XATTR
+  // Never asked for: a save of an existing file is then made in place.
+  (void)fd, (void)out;
+  return ENOTSUP;
+#else
   std::string list;
   if (const int err = ReadAttributeData(list, [fd](char* b, std::size_t n) { return ::flistxattr(fd, b, n); })) {
     return err == ENOTSUP ? 0 : err;
@@ -52,6 +61,7 @@ int ReadAttributes(int fd, std::vector<Attribute>& out) {
     out.push_back(std::move(attribute));
   }
   return 0;
+#endif
 }
 
 const Attribute* FindAttribute(const std::vector<Attribute>& attributes, const std::string& name) {

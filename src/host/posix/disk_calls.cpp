@@ -1,31 +1,83 @@
 #include "host/posix/disk_calls.h"
 
+#include "host/posix/posix_features.h"
+
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if VCRAFT_HAVE_GETRANDOM || VCRAFT_HAVE_SYS_RANDOM_H
+#include <sys/random.h>
+#endif
+#if VCRAFT_HAVE_ARC4RANDOM_BUF
+#include <stdlib.h>
+#endif
+#if VCRAFT_HAVE_LINUX_XATTR
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
+#include "host/posix/descriptor.h"
 #include "host/posix/pseudo_file_system.h"
 
 namespace host::posix {
 
 bool KeepsEveryName(int dir) {
+#if VCRAFT_HAVE_STATX_ATTRIBUTES
   struct statx sx {};
   if (::statx(dir, "", AT_EMPTY_PATH, 0, &sx) != 0) return false;
   return (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+#elif VCRAFT_HAVE_ST_FLAGS
+  // chflags uappnd, sappnd, uchg, schg.
+  struct stat st {};
+  if (::fstat(dir, &st) != 0) return false;
+  return (st.st_flags & (UF_APPEND | UF_IMMUTABLE | SF_APPEND | SF_IMMUTABLE)) != 0;
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
+#if VCRAFT_HAVE_O_TMPFILE
 int LinkUnnamed(int fd, int dir, const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno == ENOENT && ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
   return errno;
 }
+#else
+int LinkUnnamed(int, int, const std::string&) { return EOPNOTSUPP; }
+#endif
+
+namespace {
+
+// Fills `bytes` from the system's random source; false where none answers.
+bool FillRandom(unsigned char* bytes, std::size_t size) {
+#if VCRAFT_HAVE_GETRANDOM
+  return ::getrandom(bytes, size, GRND_NONBLOCK) == static_cast<ssize_t>(size);
+#elif VCRAFT_HAVE_ARC4RANDOM_BUF
+  ::arc4random_buf(bytes, size);
+  return true;
+#else
+#if VCRAFT_HAVE_GETENTROPY
+  if (::getentropy(bytes, size) == 0) return true;
+#endif
+  Descriptor random(::open("/dev/urandom", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (random.Get() < 0 || ::fstat(random.Get(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::read(random.Get(), bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+#endif
+}
+
+}  // namespace
 
 int ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -41,7 +93,7 @@ int DiskCalls::OpenForReading(int dir, const std::string& name, int& fd) {
 
 std::string DiskCalls::TemporaryName(const std::string& name) {
   unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+  if (!FillRandom(random, sizeof random)) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
@@ -58,6 +110,7 @@ std::string DiskCalls::TemporaryName(const std::string& name) {
 
 int DiskCalls::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) {
   // Unnamed: nothing of it can be left behind, whatever ends the process.
+#if VCRAFT_HAVE_O_TMPFILE
   if (unnamed_files_) {
     fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
@@ -66,6 +119,7 @@ int DiskCalls::CreateTemporary(int dir, const std::string& name, mode_t mode, in
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
   }
+#endif
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(name);
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -121,16 +175,23 @@ int DiskCalls::SyncFolder(int dir) {
 }
 
 int DiskCalls::SetAttribute(int fd, const std::string& name, const std::string* value) {
+#if VCRAFT_HAVE_LINUX_XATTR
   const int rc = value ? ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0)
                        : ::fremovexattr(fd, name.c_str());
   return rc == 0 ? 0 : errno;
+#else
+  (void)fd, (void)name, (void)value;
+  return ENOTSUP;
+#endif
 }
 
 int DiskCalls::CreateBackup(int folder, int& fd) {
+#if VCRAFT_HAVE_O_TMPFILE
   fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return 0;
   const int err = errno;
   if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT) return err;
+#endif
   if (KeepsEveryName(folder)) return EPERM;  // a name made there would stay
   // Named for a moment only: it is removed before anything is written to it.
   for (int tries = 0; tries < 16; ++tries) {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include "host/posix/posix_features.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,12 +43,15 @@ class DiskCalls {
   bool unnamed_files_ = true;
 };
 
-// True for a folder whose names may not be removed (chattr +a, or +i): a
-// named temporary file put there could never be taken away again.
+// True for a folder whose names may not be removed (chattr +a, or +i; chflags
+// uappnd, uchg and their system forms): a named temporary file put there
+// could never be taken away again. Always false where the system cannot tell.
 bool KeepsEveryName(int dir);
+inline constexpr bool kTellsFoldersThatKeepNames = VCRAFT_HAVE_STATX_ATTRIBUTES || VCRAFT_HAVE_ST_FLAGS;
 
 // Names the unnamed file `fd` as `name` in `dir`: through /proc, else by
-// descriptor, which needs a right that containers often lack.
+// descriptor, which needs a right that containers often lack. EOPNOTSUPP
+// where the system has no unnamed files.
 int LinkUnnamed(int fd, int dir, const std::string& name);
 
 // Makes reads and writes of `fd` wait again, once it was opened without.

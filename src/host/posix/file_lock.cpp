@@ -1,5 +1,7 @@
 #include "host/posix/file_lock.h"
 
+#include "host/posix/posix_features.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
@@ -11,11 +13,20 @@ namespace host::posix {
 
 namespace {
 
-int SetOfd(int fd, LockKind kind) {
+// The lock of the open file where the system has them; else the classic
+// record lock, which is the process's: nothing else here opens the file
+// while it is held, as closing any descriptor of it would let it go.
+#if VCRAFT_HAVE_OFD_LOCKS
+constexpr int kSetRecordLock = F_OFD_SETLK;
+#else
+constexpr int kSetRecordLock = F_SETLK;
+#endif
+
+int SetRecord(int fd, LockKind kind) {
   struct flock lock {};
   lock.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+  return ::fcntl(fd, kSetRecordLock, &lock) == 0 ? 0 : errno;
 }
 
 int SetFlock(int fd, LockKind kind) {
@@ -37,7 +48,7 @@ Try Attempt(int (*call)(int, LockKind), int fd, LockKind kind) {
 
 }  // namespace
 
-const LockCalls kSystemLockCalls{SetOfd, SetFlock};
+const LockCalls kSystemLockCalls{SetRecord, SetFlock};
 
 bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline, const LockCalls& calls) {
   using namespace std::chrono;
@@ -68,7 +79,7 @@ void UnlockFile(int fd) {
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
+  ::fcntl(fd, kSetRecordLock, &lock);
   ::flock(fd, LOCK_UN);
 }
 

@@ -2,9 +2,10 @@
 // Advisory locks that order saves and reads between programs: exclusive for
 // a save, shared for a read. Both kinds a Linux program may take are taken
 // on the one descriptor, as they do not see each other: an open-file-
-// description lock (which also meets fcntl and lockf record locks) and a
-// flock (which scripts take with flock(1)). A kind the file system lacks is
-// done without; a file system with neither is used unlocked.
+// description lock (which also meets fcntl and lockf record locks; a classic
+// fcntl record lock where the system has none) and a flock (which scripts
+// take with flock(1)). A kind the file system lacks is done without; a file
+// system with neither is used unlocked.
 
 #include <chrono>
 
@@ -15,7 +16,7 @@ enum class LockKind { Shared, Exclusive };
 // The two system calls, each returning 0 or an errno value, so that tests
 // can make them fail as a file system without locks does.
 struct LockCalls {
-  int (*open_file_description)(int fd, LockKind kind);  // fcntl(F_OFD_SETLK), not waiting
+  int (*open_file_description)(int fd, LockKind kind);  // fcntl(F_OFD_SETLK or F_SETLK), not waiting
   int (*whole_file)(int fd, LockKind kind);             // flock(LOCK_NB), not waiting
 };
 

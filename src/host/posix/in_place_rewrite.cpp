@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/posix/file_error.h"
+#include "host/posix/path_walk.h"
 
 namespace host::posix {
 
@@ -56,7 +57,7 @@ int InPlaceRewrite::KeepOnDisk() {
   for (std::size_t place = 0; place <= elsewhere.size(); ++place) {
     Descriptor other;
     if (place > 0) {
-      other.Reset(::open(elsewhere[place - 1].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      other.Reset(::open(elsewhere[place - 1].c_str(), kOpenForLookups));
       if (other.Get() < 0) continue;
     }
     int raw = -1;

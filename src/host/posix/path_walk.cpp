@@ -62,7 +62,7 @@ int WalkOnce(int start, const std::string& path, const std::string& shown, bool 
   };
   auto from_root = [&] {
     where.assign(1, '/');
-    return move_to(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return move_to(::open("/", kOpenForLookups));
   };
   if (path.empty()) return ENOENT;
   if (path.front() == '/') {
@@ -83,7 +83,7 @@ int WalkOnce(int start, const std::string& path, const std::string& shown, bool 
         return 0;
       }
       if (part == "..") {
-        if (const int err = move_to(::openat(out.Folder(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC))) return err;
+        if (const int err = move_to(::openat(out.Folder(), "..", kOpenForLookups))) return err;
         where = Join(where, "..");
       }
       continue;
@@ -119,7 +119,7 @@ int WalkOnce(int start, const std::string& path, const std::string& shown, bool 
       return 0;
     }
     // A folder on the way; O_NOFOLLOW, should it have become a link since.
-    if (const int err = move_to(::openat(out.Folder(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))) {
+    if (const int err = move_to(::openat(out.Folder(), part.c_str(), kOpenForLookups | O_NOFOLLOW))) {
       const bool changed = S_ISDIR(st.st_mode) && (err == ENOTDIR || err == ELOOP || err == ENOENT);
       return changed ? kEntryChanged : err;
     }
@@ -127,7 +127,7 @@ int WalkOnce(int start, const std::string& path, const std::string& shown, bool 
   }
   if (to_folder && out.folder.Get() < 0) {
     // The path named the starting folder itself.
-    if (const int err = move_to(::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC))) return err;
+    if (const int err = move_to(::openat(start, ".", kOpenForLookups))) return err;
   }
   return 0;
 }

@@ -4,14 +4,28 @@
 // is the user running the program or root, the rule that protects a
 // privileged program from links planted by other users.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
 #include "host/posix/descriptor.h"
+#include "host/posix/posix_features.h"
 
 namespace host::posix {
+
+// How a folder is opened to look names up in: for lookups only where the
+// system allows it, so that a folder that may be entered but not listed can
+// be walked through; else for reading, which such a folder refuses.
+#if VCRAFT_HAVE_O_PATH
+inline constexpr int kOpenForLookups = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif VCRAFT_HAVE_O_SEARCH
+inline constexpr int kOpenForLookups = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+inline constexpr int kOpenForLookups = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+inline constexpr bool kWalksUnlistableFolders = VCRAFT_HAVE_O_PATH || VCRAFT_HAVE_O_SEARCH;
 
 struct WalkedPath {
   // The folder that holds the entry (or, for a folder walk, the folder

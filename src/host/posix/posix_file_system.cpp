@@ -1,5 +1,7 @@
 #include "host/posix/posix_file_system.h"
 
+#include "host/posix/posix_features.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +28,17 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Opens the file that `path` (an O_PATH descriptor) stands for, for reading
-// and writing. Through /proc the very file is reopened; without it, by name,
-// checked to be the same file.
+// Opens the file that `path` (an O_PATH descriptor, or -1 where the system
+// has none) stands for, for reading and writing. Through /proc the very file
+// is reopened; without it, by name, checked to be the same file.
 int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
+  fd = -1;
+#if VCRAFT_HAVE_O_PATH
   fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+#else
+  (void)path;
+  errno = ENOENT;
+#endif
   if (fd < 0 && errno == ENOENT) {
     fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
@@ -38,6 +46,20 @@ int ReopenForWriting(int path, int dir, const std::string& name, const struct st
   struct stat now {};
   if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, st)) return EINVAL;
   return ClearNonBlocking(fd);
+}
+
+// Looks at the entry `name` of `dir` without opening it for anything else:
+// through a descriptor that only looks (`path`), else by name. ENOENT where
+// it is gone meanwhile.
+int LookAt(int dir, const std::string& name, Descriptor& path, struct stat& st) {
+#if VCRAFT_HAVE_O_PATH
+  path.Reset(::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (path.Get() < 0 || ::fstat(path.Get(), &st) != 0) return errno;
+#else
+  path.Reset();
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+#endif
+  return 0;
 }
 
 }  // namespace
@@ -114,14 +136,17 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     }
     // Looked at before it is opened for writing: opening a file of the
     // kernel's own can do things.
-    Descriptor path(::openat(target.Folder(), target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (path.Get() < 0) {
-      if (errno == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
-      return Failure(errno, pc::FileStep::Open);
-    }
+    // Without a descriptor that only looks, the folder's file system is
+    // looked at, and the file's own once it is open, before anything is written.
+    Descriptor path;
     struct stat st {};
-    if (::fstat(path.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
-    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get())) return {pc::FileError::NotRegular, pc::FileStep::Open};
+    if (const int err = LookAt(target.Folder(), target.name, path, st)) {
+      if (err == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
+      return Failure(err, pc::FileStep::Open);
+    }
+    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get() >= 0 ? path.Get() : target.Folder())) {
+      return {pc::FileError::NotRegular, pc::FileStep::Open};
+    }
     // As a program on the PC could not open a read-only file for output.
     // Root may write any file, and so passes.
     if (::faccessat(target.Folder(), target.name.c_str(), W_OK, AT_EACCESS) != 0 &&
@@ -133,6 +158,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor fd(raw);
     if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
+    if (path.Get() < 0 && OnPseudoFileSystem(fd.Get())) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_)) {
       return {pc::FileError::Locked, pc::FileStep::Open};
     }

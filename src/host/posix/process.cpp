@@ -1,5 +1,7 @@
 #include "host/posix/process.h"
 
+#include "host/posix/posix_features.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -48,6 +50,25 @@ std::string DescriptorLimitNote(int error) {
 }  // namespace
 
 std::string OpenFailure(int error) { return std::strerror(error) + DescriptorLimitNote(error); }
+
+int OpenPipe(int ends[2]) {
+#if VCRAFT_HAVE_PIPE2
+  return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0 ? 0 : errno;
+#else
+  if (::pipe(ends) != 0) return errno;
+  for (int i = 0; i < 2; ++i) {
+    const int flags = ::fcntl(ends[i], F_GETFL);
+    if (::fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0 || flags < 0 || ::fcntl(ends[i], F_SETFL, flags | O_NONBLOCK) != 0) {
+      const int error = errno;
+      ::close(ends[0]);
+      ::close(ends[1]);
+      ends[0] = ends[1] = -1;
+      return error;
+    }
+  }
+  return 0;
+#endif
+}
 
 void WriteStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 

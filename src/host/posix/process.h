@@ -23,6 +23,11 @@ void IgnoreFileSizeLimit();
 // where it is the cause.
 std::string OpenFailure(int error);
 
+// A pipe whose ends are closed on exec and never wait; 0 or an errno value.
+// Without pipe2 the flags are set one call after the pipe is made, so it is
+// made before any other thread could start a program meanwhile.
+int OpenPipe(int ends[2]);
+
 // Writes `text` to standard error as it stands.
 void WriteStandardError(std::string_view text);
 

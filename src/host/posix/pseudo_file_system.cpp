@@ -1,11 +1,37 @@
 #include "host/posix/pseudo_file_system.h"
 
+#include "host/posix/posix_features.h"
+
+#if VCRAFT_HAVE_STATFS_F_TYPE
 #include <linux/magic.h>
 #include <sys/statfs.h>
+#elif VCRAFT_HAVE_STATFS_F_FSTYPENAME
+#include <sys/param.h>
+#include <sys/mount.h>
+#elif VCRAFT_HAVE_STATVFS_F_FSTYPENAME
+#include <sys/statvfs.h>
+#endif
+
+#include <cstring>
+#include <initializer_list>
 
 namespace host::posix {
 
+namespace {
+
+// The BSDs' and macOS's file systems of the kernel's own, by the name
+// statfs gives them.
+[[maybe_unused]] bool IsPseudoName(const char* name) {
+  for (const char* pseudo : {"procfs", "linprocfs", "linsysfs", "devfs", "fdescfs", "kernfs", "ptyfs", "mqueuefs"}) {
+    if (std::strcmp(name, pseudo) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsPseudoFileSystem(int fd) {
+#if VCRAFT_HAVE_STATFS_F_TYPE
   struct statfs fs {};
   if (::fstatfs(fd, &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
@@ -31,6 +57,17 @@ bool IsPseudoFileSystem(int fd) {
     default:
       return false;
   }
+#elif VCRAFT_HAVE_STATFS_F_FSTYPENAME
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && IsPseudoName(fs.f_fstypename);
+#elif VCRAFT_HAVE_STATVFS_F_FSTYPENAME
+  struct statvfs fs {};
+  return ::fstatvfs(fd, &fs) == 0 && IsPseudoName(fs.f_fstypename);
+#else
+  // No way to tell: nothing is refused for it.
+  (void)fd;
+  return false;
+#endif
 }
 
 }  // namespace host::posix

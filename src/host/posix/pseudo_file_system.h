@@ -1,10 +1,18 @@
 #pragma once
 // Files of the kernel's own (proc, sysfs, ...) look regular, but writing
-// them does things: nothing on such a file system is saved.
+// them does things: nothing on such a file system is saved. Told by the
+// file system's type (Linux) or its name (macOS, the BSDs); where the system
+// says neither, nothing is refused for it.
+
+#include "host/posix/posix_features.h"
 
 namespace host::posix {
 
 // True where `fd` (any descriptor, O_PATH too) is on such a file system.
 bool IsPseudoFileSystem(int fd);
+
+// True where IsPseudoFileSystem can tell at all.
+constexpr bool kTellsPseudoFileSystems =
+    VCRAFT_HAVE_STATFS_F_TYPE || VCRAFT_HAVE_STATFS_F_FSTYPENAME || VCRAFT_HAVE_STATVFS_F_FSTYPENAME;
 
 }  // namespace host::posix

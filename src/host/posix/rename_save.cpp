@@ -1,5 +1,7 @@
 #include "host/posix/rename_save.h"
 
+#include "host/posix/posix_features.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ StepOutcome RenameSave::Make() {
   if (KeepsEveryName(dir_)) {
     if (Exists()) return StepOutcome::InPlace();
     under_its_name_ = true;
+#if VCRAFT_HAVE_O_TMPFILE
     fd_.Reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd_.Get() < 0) {
       // Without unnamed files a name would be left behind if the write failed.
@@ -31,7 +34,13 @@ StepOutcome RenameSave::Make() {
       return StepOutcome::Failed(Failure(err, FileStep::Create));
     }
     return StepOutcome::Done();
+#else
+    return StepOutcome::Failed(Failure(EPERM, FileStep::Create));
+#endif
   }
+  // With no way to give a new file the old one's extended attributes and
+  // access lists, the old file is kept, and rewritten in place.
+  if (!kReplacesWithNewFile && Exists()) return StepOutcome::InPlace();
   int raw = -1;
   if (const int err = calls_.CreateTemporary(dir_, name_, Exists() ? 0600 : 0666, raw, temporary_)) {
     temporary_.clear();  // not ours

@@ -10,9 +10,15 @@
 
 #include "host/posix/descriptor.h"
 #include "host/posix/disk_calls.h"
+#include "host/posix/posix_features.h"
 #include "pc/save_policy.h"
 
 namespace host::posix {
+
+// Whether an existing file may be replaced by a new one: only where the
+// system lets the new file take the old one's extended attributes and access
+// lists. Elsewhere every save of an existing file rewrites it in place.
+inline constexpr bool kReplacesWithNewFile = VCRAFT_HAVE_LINUX_XATTR;
 
 class RenameSave : public pc::NewFileSteps {
  public:

@@ -189,8 +189,7 @@ void Install(int in_fd, int out_fd, posix::EndRequests& ends) {
   g_signals.out_fd = out_fd;
   g_signals.have_termios = ::tcgetattr(in_fd, &g_signals.saved_termios) == 0;
   g_signals.live = true;
-  if (::pipe2(g_signals.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const int error = errno;
+  if (const int error = posix::OpenPipe(g_signals.wake_pipe)) {
     throw std::runtime_error("a pipe for signals could not be made (" + posix::OpenFailure(error) + ")");
   }
   stack_t stack{};

@@ -26,7 +26,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/posix/disk_calls.h"
 #include "host/posix/file_lock.h"
+#include "host/posix/path_walk.h"
+#include "host/posix/pseudo_file_system.h"
+#include "host/posix/rename_save.h"
 #include "support/lock_of_another_process.h"
 #include "support/posix_test_machine.h"
 
@@ -93,6 +97,7 @@ TEST(PosixFileSystem, FindsTheFileByNameWhateverItsCase) {
 
 TEST(PosixFileSystem, AFolderThatCanBeEnteredButNotListedStillHoldsTheFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!kWalksUnlistableFolders) GTEST_SKIP() << "this build has neither O_PATH nor O_SEARCH: a folder is opened for reading";
   TempFolder folder;
   folder.Write("vcraft.cfg", "7,1,15,1,14,1\r\n");
   ::chmod((folder.Path() + "/vcraft.cfg").c_str(), 0666);
@@ -227,26 +232,35 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
       {pc::FileStep::Rename, &FaultyFileSystem::fail_rename, ENOTDIR, pc::FileError::Other},
   };
   bool owner_rows_skipped = false;
-  for (bool unnamed : {true, false}) {
-    for (const Case& c : cases) {
-      TempFolder folder;
-      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
-      if (::geteuid() == 0) {
-        ASSERT_EQ(::chown((folder.Path() + "/VCRAFT.CFG").c_str(), kNobody, kNobody), 0);
+  // A new file goes by a named or unnamed new one everywhere; an old one only
+  // where the new file can be given its attributes.
+  for (bool exists : {true, false}) {
+    if (exists && !kReplacesWithNewFile) continue;
+    for (bool unnamed : {true, false}) {
+      for (const Case& c : cases) {
+        TempFolder folder;
+        if (exists) folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+        if (exists && ::geteuid() == 0) {
+          ASSERT_EQ(::chown((folder.Path() + "/VCRAFT.CFG").c_str(), kNobody, kNobody), 0);
+        }
+        FaultyFileSystem files(folder.Path());
+        files.no_unnamed_files = !unnamed;
+        files.*c.fault = c.error;
+        const pc::FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
+        if (c.step == pc::FileStep::Owner && (::geteuid() != 0 || !exists)) {  // no owner to give
+          owner_rows_skipped = owner_rows_skipped || exists;
+          continue;
+        }
+        EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
+        EXPECT_EQ(status.reason, std::strerror(c.error));
+        EXPECT_EQ(status.step, c.step);
+        if (exists) {
+          EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << static_cast<int>(c.step);
+          EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << static_cast<int>(c.step);
+        } else {
+          EXPECT_EQ(folder.Entries(), std::vector<std::string>{}) << static_cast<int>(c.step);
+        }
       }
-      FaultyFileSystem files(folder.Path());
-      files.no_unnamed_files = !unnamed;
-      files.*c.fault = c.error;
-      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "0,0,0,0,0,0\r\n");
-      if (c.step == pc::FileStep::Owner && ::geteuid() != 0) {  // no owner to give
-        owner_rows_skipped = true;
-        continue;
-      }
-      EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
-      EXPECT_EQ(status.reason, std::strerror(c.error));
-      EXPECT_EQ(status.step, c.step);
-      EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << static_cast<int>(c.step);
-      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << static_cast<int>(c.step);
     }
   }
   if (owner_rows_skipped) GTEST_SKIP() << "the owner rows need root: without it no owner is given to fail";
@@ -399,6 +413,9 @@ TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayNam
       {"a large file, no unnamed files", false, true, 200000},
       {"no file yet", true, false, 0},
   };
+  if (!kTellsFoldersThatKeepNames) {
+    GTEST_SKIP() << "this build cannot tell an append-only folder (no statx, no chflags flags): names made there stay";
+  }
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string path = folder.Path() + "/VCRAFT.CFG";
@@ -461,14 +478,19 @@ TEST(PosixFileSystem, WhereAnUnnamedFileCannotBeNamedANamedOneServes) {
 }
 
 TEST(PosixFileSystem, AFolderThatWillNotSyncAfterTheRenameIsOnlyAWarning) {
-  TempFolder folder;
-  folder.Write("VCRAFT.CFG", "old");
-  FaultyFileSystem files(folder.Path());
-  files.fail_sync = EIO;
-  const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
-  EXPECT_TRUE(status);
-  EXPECT_EQ(status.warning, std::strerror(EIO));
-  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+  // An old file is rewritten in place, and nothing renamed, where the new
+  // file could not be given its attributes.
+  for (bool exists : {true, false}) {
+    if (exists && !kReplacesWithNewFile) continue;
+    TempFolder folder;
+    if (exists) folder.Write("VCRAFT.CFG", "old");
+    FaultyFileSystem files(folder.Path());
+    files.fail_sync = EIO;
+    const pc::FileStatus status = files.Replace("VCRAFT.CFG", "new");
+    EXPECT_TRUE(status) << exists;
+    EXPECT_EQ(status.warning, std::strerror(EIO)) << exists;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "new");
+  }
 }
 
 TEST(PosixFileSystem, TheFolderIsTheOneHeldOpenEvenWhenRenamed) {
@@ -734,10 +756,16 @@ TEST(PosixFileSystem, NothingOnAFileSystemOfTheKernelsOwnIsSaved) {
   FileSystemKinds kinds(folder.Path());
   folder.Write("plain", "1");
   EXPECT_FALSE(kinds.Pseudo(folder.Path() + "/plain"));
-  EXPECT_TRUE(kinds.Pseudo("/proc/self/status"));  // only looked at, never opened for writing
-  struct stat sys {};
-  if (::stat("/sys/kernel", &sys) == 0) {
-    EXPECT_TRUE(kinds.Pseudo("/sys/kernel"));
+  // A build that cannot tell refuses nothing for it; the faulty file system
+  // below still shows what is done with what it tells.
+  if (kTellsPseudoFileSystems) {
+    EXPECT_TRUE(kinds.Pseudo("/proc/self/status"));  // only looked at, never opened for writing
+    struct stat sys {};
+    if (::stat("/sys/kernel", &sys) == 0) {
+      EXPECT_TRUE(kinds.Pseudo("/sys/kernel"));
+    }
+  } else {
+    EXPECT_FALSE(kinds.Pseudo("/proc/self/status"));
   }
   // Such files are regular ones to fstat: on either way of saving, the
   // file-system check refuses them before anything is opened for writing.
@@ -1205,7 +1233,12 @@ TEST(PosixFileSystem, ASaveKeepsExtendedAttributesAndTheAccessListAsTheyWere) {
     PosixFileSystem files(folder.Path());
     ASSERT_TRUE(files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n")) << c.what;
     EXPECT_EQ(folder.Read("VCRAFT.CFG"), "1,2,3,4,5,6\r\n");
-    EXPECT_NE(StatOf(path).st_ino, inode) << c.what << ": the copying way was not taken";
+    // With no attribute API the file keeps them by being rewritten in place.
+    if (kReplacesWithNewFile) {
+      EXPECT_NE(StatOf(path).st_ino, inode) << c.what << ": the copying way was not taken";
+    } else {
+      EXPECT_EQ(StatOf(path).st_ino, inode) << c.what << ": not rewritten in place";
+    }
     EXPECT_EQ(AccessList(path), acl) << c.what;
     EXPECT_EQ(StatOf(path).st_mode, mode) << c.what;
     EXPECT_EQ(Attribute(path, "user.vcraft"), "kept") << c.what;

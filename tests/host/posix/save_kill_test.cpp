@@ -11,12 +11,17 @@
 #include <string>
 
 #include "host/posix/posix_file_system.h"
+#include "host/posix/rename_save.h"
 #include "support/posix_test_machine.h"
 
 namespace host::posix {
 namespace {
 
 TEST(SaveKilled, TheFileIsAlwaysTheOldOrTheNewOneWhole) {
+  if (!kReplacesWithNewFile) {
+    GTEST_SKIP() << "this build has no attribute API, so an old file is rewritten in place: a save killed midway "
+                    "can leave it partly written";
+  }
   testing_support::TempFolder folder;
   const std::string old_text = "7,1,15,1,14,1\r\n";
   const std::string new_text = std::string(60000, '9') + ",1,15,1,14,1\r\n";  // a long write
