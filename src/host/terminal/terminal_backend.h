@@ -1,19 +1,25 @@
 #pragma once
-// The machine shown in a real terminal through ncursesw: it draws page 0 of
-// the active video segment, decodes the keyboard, and hands the terminal back
-// as it found it on every way out.
+// The machine shown in a real terminal: it draws page 0 of the active video
+// segment, decodes the keyboard, and hands the terminal back as it found it
+// on every way out.
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/posix/paced_clock.h"
+#include "host/terminal/cell_look.h"
+#include "host/terminal/colour_policy.h"
+#include "host/terminal/frame_flow.h"
 #include "host/terminal/frame_writer.h"
-#include "host/terminal/key_decoder.h"
+#include "host/terminal/input_pump.h"
+#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminal_environment.h"
+#include "host/terminal/too_small_notice.h"
 #include "pc/backend.h"
 
 namespace host::terminal {
@@ -35,12 +41,16 @@ class TerminalBackend : public pc::Backend {
   // has 256 colours or more, the PC's own 16 colours are shown, unless the
   // options ask for the terminal's own.
   explicit TerminalBackend(TerminalOptions options = {}, std::FILE* in = stdin, std::FILE* out = stdout);
+  // On `terminal`, which outlives the backend.
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment, TerminalDevice& terminal);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // A terminal without colours is a monochrome adapter.
-  bool HasColors() const { return colors_ > 0; }
+  bool HasColors() const { return colours_.Colours() > 0; }
+  // How the colours are asked of the terminal, as chosen at the start.
+  const ColourPolicy& Colours() const { return colours_; }
 
   pc::Clock& GetClock() override { return clock_; }
   void Poll(std::vector<pc::Event>& out) override;
@@ -50,63 +60,44 @@ class TerminalBackend : public pc::Backend {
   bool ReadyForFrame() override;
 
  private:
-  // Curses and the signal handlers, with the signals they take blocked.
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment, std::FILE* in, std::FILE* out);
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
+                  std::unique_ptr<TerminalDevice> owned);
+  // Curses, the signal handlers, the colours and the modes, with the
+  // signals the handlers take held until the way back is known.
   void SetUp(const TerminalOptions& options);
-  // Mouse reports, bracketed paste and a cursor colour that shows in the
-  // entry, with their undoing in every restore.
-  void SetModes(const TerminalOptions& options);
   // The handlers gone and the terminal as it was found.
   void HandBack();
+  // What the terminal sent, into `out`: keys, the answers, its hangup.
   void ReadInput(std::vector<pc::Event>& out);
-  // The terminal answers a device-attributes request only once it has read
-  // everything sent before it: asked after each frame, the answer says the
-  // frame has arrived. No backlog in the kernel or the network tells that.
-  // False when it could not be asked.
-  bool AskForAnswer();
-  // At the end, with the modes undone, the terminal is asked once more, and
-  // everything up to its answer (and the one still to come) is taken here,
-  // not by the shell.
-  void AwaitLastAnswer();
   void TakeWakeups();
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
-  // The control strings of the terminal curses has set up.
-  TerminalStrings Strings() const;
-  TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
-  void WriteOut(std::string_view bytes);
 
-  std::FILE* in_;
-  std::FILE* out_;
-  int in_fd_;
-  int out_fd_;
-  bool curses_ = false;  // newterm has run
+  std::unique_ptr<TerminalDevice> owned_;  // the real terminal, where it is the backend's
+  TerminalDevice& terminal_;
+  TerminalEnvironment environment_;
   posix::PacedClock clock_;
-  pc::Nanos escape_wait_;
-  KeyDecoder decoder_;
-  pc::Nanos last_input_ = 0;
+  InputPump input_;
+  FrameFlow flow_;
+  TooSmallNotice notice_;
+  ColourPolicy colours_;
+  std::optional<CellLook> look_;
+  std::optional<FrameWriter> writer_;
   pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
   std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited
-  bool answers_ = true;        // the terminal answers, as far as is known
-  // Whether an answer is outstanding is kept with the signals: a stop takes it.
-  pc::Nanos asked_at_ = 0;
-  bool held_ = false;          // a frame waits for the answer
-  bool utf8_ = true;
-  int colors_ = 0;
-  bool too_small_ = false;
-  std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
-  std::function<int(int)> colour_;                        // an ANSI colour's number on this terminal
-  bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
-  std::optional<FrameWriter> writer_;
-  std::vector<TerminalCell> cells_;                       // shown_ as the terminal shows it
-  std::string frame_;                                     // the bytes of one frame
-  std::string modes_off_;                                 // undoes the modes SetModes made
-  std::string cursor_shape_;                              // the PC's blinking underline, where it is taken
+  // What the program last presented, and as the terminal shows it.
+  std::array<std::uint8_t, pc::kScreenBytes> shown_{};
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
   bool drawn_cursor_visible_ = false;
+  std::vector<TerminalCell> cells_;
+  std::string frame_;           // the bytes of one frame
+  std::string modes_off_;       // undoes the modes SetUp made
+  std::string cursor_shape_;    // the PC's blinking underline, where it is taken
 };
 
 }  // namespace host::terminal

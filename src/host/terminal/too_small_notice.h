@@ -1,0 +1,30 @@
+#pragma once
+// The notice of a terminal too small to show the screen, at start and
+// while running. Curses draws it; the frames wait until the screen fits.
+
+#include <string>
+
+#include "host/terminal/frame_writer.h"
+#include "host/terminal/terminal_device.h"
+
+namespace host::terminal {
+
+// Its sentence, which also says why the program cannot start.
+inline constexpr const char* kTooSmall = "vcraft-colors needs at least 80 x 25";
+
+class TooSmallNotice {
+ public:
+  // Whether the terminal shows the notice rather than the screen.
+  bool Shown() const { return shown_; }
+  // The notice drawn where it is not yet up, after the frames' own writing
+  // has gone back to normal attributes; the cursor hidden on every call.
+  void Show(TerminalDevice& terminal, FrameWriter& frames);
+  // The screen fits again: true where the notice was up, and the screen
+  // must be drawn anew.
+  bool Lift();
+
+ private:
+  bool shown_ = false;
+};
+
+}  // namespace host::terminal
