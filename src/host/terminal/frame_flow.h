@@ -46,7 +46,8 @@ class FrameFlow {
 
   TerminalDevice& terminal_;
   bool answers_ = true;  // the terminal answers, as far as is known
-  // Whether an answer is outstanding is kept with the signals: a stop takes it.
+  // Whether an answer is outstanding the terminal keeps, with its signals: a
+  // stop takes it.
   pc::Nanos asked_at_ = 0;
   bool held_ = false;  // a frame waits for the answer
 };

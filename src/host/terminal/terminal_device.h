@@ -36,7 +36,7 @@ class TerminalDevice {
   virtual void Open() = 0;
   // Open has succeeded.
   virtual bool Opened() const = 0;
-  // The handlers' signals wait (`every`: all signals) until Release.
+  // The handlers' signals wait (`every`: all signals) until ReleaseSignals.
   virtual void HoldSignals(bool every) = 0;
   virtual void ReleaseSignals() = 0;
   // `off` undoes modes the program made: written on every way out, and

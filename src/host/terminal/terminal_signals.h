@@ -2,7 +2,8 @@
 // The signals of a live terminal. Requests to end (SIGINT, SIGTERM, SIGHUP)
 // and a new size (SIGWINCH) are noted and wake a blocking wait through a
 // pipe; a stop (SIGTSTP) undoes the program's own modes first, and takes
-// what the terminal sent before that from the input, up to its answer. Every other signal whose default ends the process first hands the
+// what the terminal sent before that from the input, up to its answer.
+// Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
 // have. One terminal at a time: the handlers share one state.
 
