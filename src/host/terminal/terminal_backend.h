@@ -1,20 +1,26 @@
 #pragma once
-// The machine shown in a real terminal through ncursesw: it draws page 0 of
-// the active video segment, decodes the keyboard, and hands the terminal back
-// as it found it on every way out.
+// The machine shown in a real terminal: it draws page 0 of the active video
+// segment, decodes the keyboard, and hands the terminal back as it found it
+// on every way out.
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/cells/frame_writer.h"
 #include "host/posix/end_requests.h"
 #include "host/posix/paced_clock.h"
-#include "host/cells/frame_writer.h"
-#include "host/terminal/key_decoder.h"
+#include "host/terminal/cell_look.h"
+#include "host/terminal/colour_policy.h"
+#include "host/terminal/frame_flow.h"
+#include "host/terminal/input_pump.h"
+#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminal_environment.h"
+#include "host/terminal/too_small_notice.h"
 #include "pc/backend.h"
 
 namespace host::terminal {
@@ -38,12 +44,16 @@ class TerminalBackend : public pc::Backend {
   // while the terminal is the program's.
   explicit TerminalBackend(posix::EndRequests& ends, TerminalOptions options = {}, std::FILE* in = stdin,
                            std::FILE* out = stdout);
+  // On `terminal`, which outlives the backend.
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment, TerminalDevice& terminal);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // A terminal without colours is a monochrome adapter.
-  bool HasColors() const { return colors_ > 0; }
+  bool HasColors() const { return colours_.Colours() > 0; }
+  // How the colours are asked of the terminal, as chosen at the start.
+  const ColourPolicy& Colours() const { return colours_; }
 
   pc::Clock& GetClock() override { return clock_; }
   void Poll(std::vector<pc::Event>& out) override;
@@ -53,66 +63,45 @@ class TerminalBackend : public pc::Backend {
   bool ReadyForFrame() override;
 
  private:
-  // Curses and the signal handlers, with the signals they take blocked.
+  TerminalBackend(posix::EndRequests& ends, TerminalOptions options, const TerminalEnvironment& environment,
+                  std::FILE* in, std::FILE* out);
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
+                  std::unique_ptr<TerminalDevice> owned);
+  // Curses, the signal handlers, the colours and the modes, with the
+  // signals the handlers take held until the way back is known.
   void SetUp(const TerminalOptions& options);
-  // Mouse reports, bracketed paste and a cursor colour that shows in the
-  // entry, with their undoing in every restore.
-  void SetModes(const TerminalOptions& options);
   // The handlers gone and the terminal as it was found.
   void HandBack();
+  // What the terminal sent, into `out`: keys, the answers, its hangup.
   void ReadInput(std::vector<pc::Event>& out);
-  // The terminal answers a device-attributes request only once it has read
-  // everything sent before it: asked after each frame, the answer says the
-  // frame has arrived. No backlog in the kernel or the network tells that.
-  // False when it could not be asked.
-  bool AskForAnswer();
-  // At the end, with the modes undone, the terminal is asked once more, and
-  // everything up to its answer (and the one still to come) is taken here,
-  // not by the shell.
-  void AwaitLastAnswer();
   void TakeWakeups();
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
-  // The control strings of the terminal curses has set up.
-  cells::TerminalStrings Strings() const;
-  cells::TerminalCell Look(std::uint8_t character, std::uint8_t attribute) const;
-  void WriteOut(std::string_view bytes);
 
-  posix::EndRequests& ends_;
-  std::FILE* in_;
-  std::FILE* out_;
-  int in_fd_;
-  int out_fd_;
-  bool curses_ = false;  // newterm has run
+  std::unique_ptr<TerminalDevice> owned_;  // the real terminal, where it is the backend's
+  TerminalDevice& terminal_;
+  TerminalEnvironment environment_;
   posix::PacedClock clock_;
-  pc::Nanos escape_wait_;
-  KeyDecoder decoder_;
-  pc::Nanos last_input_ = 0;
+  InputPump input_;
+  FrameFlow flow_;
+  TooSmallNotice notice_;
+  ColourPolicy colours_;
+  std::optional<CellLook> look_;
+  std::optional<cells::FrameWriter> writer_;
   pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
   std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited
-  bool answers_ = true;        // the terminal answers, as far as is known
-  // Whether an answer is outstanding is kept with the signals: a stop takes it.
-  pc::Nanos asked_at_ = 0;
-  bool held_ = false;          // a frame waits for the answer
-  bool utf8_ = true;
-  int colors_ = 0;
-  bool too_small_ = false;
-  std::array<std::uint8_t, pc::kScreenBytes> shown_{};   // what the program last presented
-  std::function<cells::Colour(int)> colour_;              // an ANSI colour as this terminal is asked for it
-  bool direct_sgr_ = false;  // colours go out as SGR 38;2 and 48;2, which terminfo does not describe
-  // Frames go out through it; curses' writes are told to it.
-  cells::TerminalOutput output_{[this](std::string_view bytes) { WriteOut(bytes); }};
-  std::optional<cells::FrameWriter> writer_;
-  std::vector<cells::TerminalCell> cells_;                   // shown_ as the terminal shows it
-  std::string frame_;                                     // the bytes of one frame
-  std::string modes_off_;                                 // undoes the modes SetModes made
-  std::string cursor_shape_;                              // the PC's blinking underline, where it is taken
+  // What the program last presented, and as the terminal shows it.
+  std::array<std::uint8_t, pc::kScreenBytes> shown_{};
   bool monochrome_ = false;
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
   bool drawn_cursor_visible_ = false;
+  std::vector<cells::TerminalCell> cells_;
+  std::string frame_;           // the bytes of one frame
+  std::string modes_off_;       // undoes the modes SetUp made
+  std::string cursor_shape_;    // the PC's blinking underline, where it is taken
 };
 
 }  // namespace host::terminal

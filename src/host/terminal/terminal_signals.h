@@ -1,8 +1,9 @@
 #pragma once
 // The signals of a live terminal. Requests to end (taken by the main's
 // posix::EndRequests) and a new size (SIGWINCH) are noted and wake a blocking
-// wait through a pipe; a stop (SIGTSTP) undoes the program's own modes first, and takes
-// what the terminal sent before that from the input, up to its answer. Every other signal whose default ends the process first hands the
+// wait through a pipe; a stop (SIGTSTP) undoes the program's own modes first,
+// and takes what the terminal sent before that from the input, up to its
+// answer. Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
 // have. One terminal at a time: the handlers share one state.
 

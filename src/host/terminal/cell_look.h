@@ -1,0 +1,29 @@
+#pragma once
+// How a cell of the PC's screen looks on this terminal: its attribute as
+// the colour policy and the adapter show it, its character as a UTF-8 glyph
+// or, without UTF-8, from the terminal's line-drawing set or in ASCII.
+
+#include <cstdint>
+
+#include "host/cells/frame_writer.h"
+#include "host/terminal/colour_policy.h"
+#include "host/terminal/terminal_device.h"
+
+namespace host::terminal {
+
+class CellLook {
+ public:
+  // `terminal` gives the line-drawing set where the glyphs are not UTF-8.
+  CellLook(TerminalDevice& terminal, ColourPolicy colours) : terminal_(terminal), colours_(colours) {}
+
+  // `monochrome`: the PC's monochrome adapter, shown in light grey on black
+  // on a colour terminal.
+  cells::TerminalCell Of(std::uint8_t character, std::uint8_t attribute, bool monochrome) const;
+
+ private:
+  TerminalDevice& terminal_;
+  ColourPolicy colours_;
+  bool utf8_ = terminal_.Utf8();
+};
+
+}  // namespace host::terminal

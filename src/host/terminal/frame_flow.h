@@ -1,0 +1,55 @@
+#pragma once
+// Frames sent no faster than the terminal reads them. A terminal answers a
+// device-attributes request only once it has read everything sent before
+// it: asked after each frame, the answer says the frame has arrived, which
+// no backlog in the kernel or the network tells. Until it comes, the next
+// frame is held (and the display merges what changes meanwhile); a terminal
+// that has not answered within the bound is taken to be one that never
+// answers, and is sent every frame, until an answer comes after all.
+
+#include <optional>
+
+#include "host/terminal/input_pump.h"
+#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminal_signals.h"
+
+namespace host::terminal {
+
+class FrameFlow {
+ public:
+  // How long a frame waits for the answer to the request sent after the last one.
+  static constexpr pc::Nanos kAnswerWait = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
+
+  explicit FrameFlow(TerminalDevice& terminal) : terminal_(terminal) {}
+
+  bool Answers() const { return answers_; }
+  // An answer is still to come.
+  bool Awaiting() { return terminal_.Awaiting(); }
+  // `answers` answers came.
+  void Answered(int answers);
+  // Whether a frame may go out now; where not, it is held.
+  bool Ready();
+  // A frame went out (`changed`: it changed what the terminal shows, which
+  // a frame of the same cells does not): the terminal is asked where it
+  // answers and is not being asked already.
+  void Sent(bool changed);
+  // How long a held frame may still wait, where one is held.
+  std::optional<pc::Nanos> HeldFor();
+  // At the end, with the modes undone, the terminal is asked once more, and
+  // everything up to its answer (and the one still to come) is taken from
+  // `input`, not left to the shell.
+  void AwaitLastAnswer(InputPump& input);
+
+ private:
+  // False when it could not be asked.
+  bool Ask();
+
+  TerminalDevice& terminal_;
+  bool answers_ = true;  // the terminal answers, as far as is known
+  // Whether an answer is outstanding the terminal keeps, with its signals: a
+  // stop takes it.
+  pc::Nanos asked_at_ = 0;
+  bool held_ = false;  // a frame waits for the answer
+};
+
+}  // namespace host::terminal

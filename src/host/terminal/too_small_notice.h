@@ -1,0 +1,27 @@
+#pragma once
+// The notice of a terminal too small to show the screen, at start and
+// while running. Curses draws it; the frames wait until the screen fits.
+
+#include <string>
+
+#include "host/cells/frame_writer.h"
+#include "host/terminal/terminal_device.h"
+
+namespace host::terminal {
+
+class TooSmallNotice {
+ public:
+  // Whether the terminal shows the notice rather than the screen.
+  bool Shown() const { return shown_; }
+  // The notice drawn where it is not yet up, after the frames' own writing
+  // has gone back to normal attributes; the cursor hidden on every call.
+  void Show(TerminalDevice& terminal, cells::FrameWriter& frames);
+  // The screen fits again: true where the notice was up, and the screen
+  // must be drawn anew.
+  bool Lift();
+
+ private:
+  bool shown_ = false;
+};
+
+}  // namespace host::terminal

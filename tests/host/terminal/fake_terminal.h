@@ -1,0 +1,105 @@
+#pragma once
+// A terminal in memory for the backend's tests: the bytes it was sent, the
+// input it is to send, a clock that moves only when told or slept on, a
+// small terminfo entry of its own, curses's notice and the signals noted.
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/terminal/terminal_device.h"
+
+namespace testing_support {
+
+class FakeTerminal : public host::terminal::TerminalDevice {
+ public:
+  // An xterm with 256 colours and UTF-8, 80 x 25.
+  FakeTerminal();
+
+  // Terminfo as the test sets it: a string ("" takes it away), a flag, a number.
+  std::map<std::string, std::string> strings;
+  std::map<std::string, bool> flags;
+  std::map<std::string, int> numbers;
+  int colours = 256;
+  bool utf8 = true;
+
+  // What the terminal was sent, since the last Take.
+  std::string Take();
+  std::string written;
+  // The terminal answers each device-attributes request by itself once it
+  // has read it, or only when Answer() is called.
+  bool answers_by_itself = false;
+  int asked = 0;      // requests sent, all told
+  void Answer();      // the answer to one request, as the next input
+  void Type(const std::string& bytes) { input.push_back(bytes); }
+  std::deque<std::string> input;
+  bool hung_up = false;
+
+  pc::Nanos now = 1'000'000'000;
+  void Advance(pc::Nanos by) { now += by; }
+  std::vector<int> waits;  // each Wait's timeout
+
+  // The terminal's real size; Resize notes a new size as SIGWINCH would.
+  int real_rows = 25, real_columns = 80;
+  void Resize(int rows, int columns);
+  // Curses's screen.
+  int rows = 25, columns = 80;
+  std::vector<std::string> notice;
+  int notices = 0;  // times the notice was drawn
+  bool cursor_visible = false;
+  int refreshes = 0;
+
+  pc::EndReason end = pc::EndReason::None;
+  bool resized = false;
+  bool awaiting = false;
+  bool stop_answers = false;  // what a stop would know of the answers
+
+  bool opened = false, closed = false;
+  std::string protected_off, protected_on;
+
+  void Open() override { opened = true; }
+  bool Opened() const override { return opened; }
+  void HoldSignals(bool) override {}
+  void ReleaseSignals() override {}
+  void ProtectModes(std::string_view off, std::string_view on) override;
+  void RemoveHandlers() override {}
+  void Close() override { closed = true; }
+
+  long Read(char* buffer, std::size_t size) override;
+  bool Write(std::string_view bytes) override;
+  host::terminal::InputState LookAtInput(int timeout_ms, bool keys) override;
+  void Wait(bool keys, int timeout_ms) override;
+  pc::Nanos Now() override { return now; }
+  pc::Nanos CoarseNow() override { return now; }
+
+  std::string_view String(const char* name) override;
+  bool Flag(const char* name) override;
+  int Number(const char* name) override;
+  // %i, %p1%d, %p2%d and %p1%s: all the entry's strings use.
+  std::optional<std::string> Format(std::string_view capability, int first, int second) override;
+  std::optional<std::string> Format(std::string_view capability, const char* text) override;
+  int Colours() override { return colours; }
+  bool Utf8() override { return utf8; }
+  // The VT100's letter itself, from the alternate set, but for 'a', which
+  // this terminal lacks: curses puts ':' in its stead.
+  host::terminal::AlternateGlyph Alternate(char vt100) override;
+
+  int Rows() override { return rows; }
+  int Columns() override { return columns; }
+  void TakeSize() override;
+  // As curses does them, they are told to the output.
+  void DrawNotice(const std::vector<std::string>& lines) override;
+  void ShowCursor(bool visible) override;
+  void Refresh() override { ++refreshes; }
+
+  pc::EndReason EndRequest() override { return end; }
+  void NoteEnd(pc::EndReason reason) override;
+  bool Resized() override { return resized; }
+  bool TakeWakeups() override;
+  void SetAnswers(bool value) override { stop_answers = value; }
+  void SetAwaiting(bool value) override { awaiting = value; }
+  bool Awaiting() override { return awaiting; }
+};
+
+}  // namespace testing_support
