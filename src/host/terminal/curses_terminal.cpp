@@ -205,7 +205,11 @@ pc::Nanos CursesTerminal::Now() { return posix::RealNow(); }
 
 pc::Nanos CursesTerminal::CoarseNow() {
   timespec coarse{};
+#ifdef CLOCK_MONOTONIC_COARSE
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);  // a fraction of the precise clock's cost
+#else
+  ::clock_gettime(CLOCK_MONOTONIC, &coarse);  // the only monotonic clock there is
+#endif
   return static_cast<pc::Nanos>(coarse.tv_sec) * 1'000'000'000 + coarse.tv_nsec;
 }
 
