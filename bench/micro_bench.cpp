@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/posix/end_requests.h"
 #include "host/terminal/terminal_backend.h"
 #include "pc/machine.h"
 #include "shell/program.h"
@@ -99,7 +100,8 @@ void BM_DisplayFlushFullScreen(benchmark::State& state) {
   std::FILE* tty = ::fdopen(slave, "r+");
   std::size_t sent = 0, fewest = 0, flushes = 0;
   {
-    host::terminal::TerminalBackend terminal({}, tty, tty);
+    host::posix::EndRequests ends;
+    host::terminal::TerminalBackend terminal(ends, {}, tty, tty);
     auto drain = [&] {
       char buffer[65536];
       std::size_t n = 0;
