@@ -56,7 +56,15 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     terminfo.rgb_any_form = terminfo.rgb_flag || terminal_.Number("RGB") > 0 || !terminal_.String("RGB").empty();
     colours_ = ColourPolicy::Choose(terminfo, environment_, options.terminal_palette);
     look_.emplace(terminal_, colours_);
-    if (options.ascii) look_->SetGlyphs(cells::Glyphs::kAscii);
+    // Under the line-drawing set a terminal of an East Asian locale may draw
+    // the lines two columns wide with the cursor moved by one (xterm does),
+    // which no probe can tell.
+    const bool wide_by_locale = !terminal_.Utf8() && environment_.EastAsianLocale();
+    if (options.ascii) {
+      look_->SetGlyphs(cells::Glyphs::kAscii);
+    } else if (wide_by_locale) {
+      look_->SetGlyphs(cells::Glyphs::kOneColumn);
+    }
     writer_.emplace(StringsOf(terminal_, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
     const TerminalModes modes = ModesOf(terminal_, environment_, options.mouse);
@@ -70,7 +78,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     // How wide the line drawing is, asked before the first frame, which waits
     // for the answer as for the one after each frame (and the request after
     // the probe is that one).
-    const std::string probe = options.ascii ? std::string() : WidthProbe::Bytes(terminal_);
+    const std::string probe = options.ascii || wide_by_locale ? std::string() : WidthProbe::Bytes(terminal_);
     if (!probe.empty()) {
       input_.ExpectReport(true);
       probing_ = flow_.Ask(probe);

@@ -33,7 +33,7 @@ struct TerminalOptions {
   bool mouse = true;
   // The PC's glyphs as ASCII stand-ins, on any terminal; without, only where
   // the terminal draws line drawing two columns wide, as a probe at the
-  // start finds out.
+  // start finds out (or, without UTF-8, an East Asian locale says).
   bool ascii = false;
 };
 

@@ -144,6 +144,30 @@ TEST(WidthProbe, TheAnswersAreNeverKeysAndWithoutOneTheLineIsOneColumnAfterTheBo
   }
 }
 
+TEST(WidthProbe, WithoutUtf8AnEastAsianLocaleStandsInWithNoProbe) {
+  struct Case {
+    const char* locale;
+    bool utf8;
+    bool stands_in;
+  };
+  const Case cases[] = {
+      {"ja_JP.eucJP", false, true}, {"zh_CN.GBK", false, true}, {"ko", false, true},
+      {"C", false, false},          {"ja_JP.UTF-8", true, false}, {"jam", false, false},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal;
+    terminal.utf8 = c.utf8;
+    terminal.answers_by_itself = true;
+    host::terminal::TerminalEnvironment environment = kXterm;
+    environment.locale = c.locale;
+    TerminalBackend backend({}, environment, terminal);
+    EXPECT_EQ(terminal.places_asked, c.stands_in ? 0 : 1) << c.locale;
+    ASSERT_TRUE(backend.ReadyForFrame());
+    backend.Present(Framed().Image());
+    EXPECT_EQ(Has(terminal.Take(), "+== Colors ==+"), c.stands_in) << c.locale;
+  }
+}
+
 TEST(WidthProbe, AReportThatComesAfterTheFirstFrameRedrawsTheScreenInStandIns) {
   FakeTerminal terminal;
   TerminalBackend backend({}, kXterm, terminal);
