@@ -223,6 +223,7 @@ bool TerminalBackend::Redraw(bool everything) {
     return true;
   }
   if (notice_.Lift()) everything = true;
+  if (everything) look_changed_ = false;
   if (everything) writer_->Forget();
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = look_->Of(shown_[2 * i], shown_[2 * i + 1], monochrome_);
   bool sent = cursor_visible_ != drawn_cursor_visible_;
