@@ -30,6 +30,7 @@ class PosixHost : public shell::Host {
     host::terminal::TerminalOptions options;
     options.terminal_palette = line.terminal_palette;
     options.mouse = line.mouse;
+    options.ascii = line.ascii;
     auto terminal = std::make_unique<host::terminal::TerminalBackend>(ends_, options);
     const bool monochrome = !terminal->HasColors();
     return {std::move(terminal), monochrome};

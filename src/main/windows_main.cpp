@@ -32,6 +32,7 @@ class WindowsHost : public shell::Host {
     host::win32::ConsoleOptions options;
     options.console_palette = line.terminal_palette;
     options.mouse = line.mouse;
+    options.ascii = line.ascii;
     return {std::make_unique<host::win32::ConsoleBackend>(console_, ends_, options), false};
   }
   std::unique_ptr<pc::Backend> MakeNoScreen() override {

@@ -24,6 +24,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       line.terminal_palette = true;
     } else if (options && argument == "--no-mouse") {
       line.mouse = false;
+    } else if (options && argument == "--ascii") {
+      line.ascii = true;
     } else if (options && argument == "--show") {
       if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
       line.action = CommandLine::Action::Show;
@@ -50,7 +52,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: vcraft-colors [--terminal-palette] [--no-mouse] [FOLDER]\n"
+  return "Usage: vcraft-colors [--terminal-palette] [--no-mouse] [--ascii] [FOLDER]\n"
          "       vcraft-colors --show [FOLDER]\n"
          "       vcraft-colors --set T,t,V,v,L,l [FOLDER]\n"
          "\n"
@@ -73,6 +75,8 @@ std::string UsageText() {
          "  --set T,t,V,v,L,l    write these six values to VCRAFT.CFG, safely\n"
          "  --terminal-palette   use the terminal's own 16 colours, not the PC's\n"
          "  --no-mouse           leave the mouse to the terminal, for selecting text\n"
+         "  --ascii              draw lines and shades in ASCII, for a font that lacks\n"
+         "                       them or a log of the screen\n"
          "  --help               show this text\n"
          "  --version            show the version\n"
          "\n"

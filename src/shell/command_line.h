@@ -12,6 +12,7 @@ struct CommandLine {
   Action action = Action::Run;
   bool terminal_palette = false;  // the terminal's own 16 colours, not the PC's
   bool mouse = true;              // clicks act; --no-mouse leaves the mouse to the terminal
+  bool ascii = false;             // ASCII stand-ins for the lines, shades and other glyphs
   std::string folder = ".";       // the folder whose VCRAFT.CFG is shown and saved
   bool folder_given = false;      // named on the command line, not the default
   std::string values;             // for Set: T,t,V,v,L,l as given

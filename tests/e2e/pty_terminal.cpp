@@ -192,7 +192,37 @@ bool PtyTerminal::Pump(int timeout_ms) {
   return true;
 }
 
+namespace {
+// Ideographs, which every width table draws two columns wide, stand in for
+// the characters DrawWide draws so.
+constexpr char32_t kFirstIdeograph = 0x4E00;
+}  // namespace
+
 void PtyTerminal::Feed(const char* bytes, std::size_t length) {
+  if (wide_) {
+    std::string in = utf8_rest_ + std::string(bytes, length), out;
+    utf8_rest_.clear();
+    for (std::size_t at = 0; at < in.size();) {
+      const text::Utf8Char c = text::DecodeUtf8(std::string_view(in).substr(at));
+      if (c.kind == text::Utf8Char::Kind::Incomplete) {
+        utf8_rest_ = in.substr(at);
+        break;
+      }
+      const std::size_t used = c.kind == text::Utf8Char::Kind::Invalid ? 1 : c.length;
+      if (c.kind == text::Utf8Char::Kind::Invalid || c.code < 0x80) {
+        out.append(in, at, used);
+      } else {
+        auto known = std::find(wide_glyphs_.begin(), wide_glyphs_.end(), c.code);
+        if (known == wide_glyphs_.end()) known = wide_glyphs_.insert(known, c.code);
+        testing_support::AppendUtf8(out, kFirstIdeograph + static_cast<char32_t>(known - wide_glyphs_.begin()));
+      }
+      at += used;
+    }
+    wide_ = false;  // fed as it is now
+    Feed(out.data(), out.size());
+    wide_ = true;
+    return;
+  }
   if (!watch_) {
     vterm_input_write(vt_, bytes, length);
     return;
@@ -385,6 +415,10 @@ Cell PtyTerminal::At(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   Cell out;
   out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  if (cell.chars[0] == static_cast<uint32_t>(-1)) out.glyph = kCoveredCell;
+  const std::size_t ideograph = out.glyph - kFirstIdeograph;
+  if (out.glyph >= kFirstIdeograph && ideograph < wide_glyphs_.size()) out.glyph = wide_glyphs_[ideograph];
+  out.wide = cell.width > 1;
   out.foreground = ColourIndex(cell.fg, true);
   out.background = ColourIndex(cell.bg, false);
   out.bold = cell.attrs.bold;

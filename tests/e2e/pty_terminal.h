@@ -23,8 +23,12 @@ struct Cell {
   int foreground = -1;  // colour index, -1 for the terminal's default
   int background = -1;
   bool bold = false, blink = false, underline = false, reverse = false;
+  bool wide = false;  // drawn two columns wide; the cell after it is kCoveredCell
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// The glyph of a cell covered by the wide character before it.
+inline constexpr char32_t kCoveredCell = U'\uFFFF';
 
 class PtyTerminal {
  public:
@@ -48,6 +52,9 @@ class PtyTerminal {
   // Takes the program's output at no more than `bytes_per_second`, as a slow
   // line would: the rest waits in the pseudo-terminal. 0: as fast as it comes.
   void DrainAt(int bytes_per_second) { drain_rate_ = bytes_per_second; }
+  // A terminal in an East Asian setting (xterm -cjkwidth, a CJK locale): every
+  // character outside ASCII is drawn two columns wide.
+  void DrawWide() { wide_ = true; }
   // A terminal that answers no request: what the program asks is dropped.
   void NeverAnswer() { answers_ = false; }
   // Sends `bytes` just before the terminal takes in the program's turning
@@ -143,6 +150,9 @@ class PtyTerminal {
   std::size_t bytes_received_ = 0;
   int drain_rate_ = 0;
   bool answers_ = true;
+  bool wide_ = false;
+  std::string utf8_rest_;             // a character cut short by the read, for DrawWide
+  std::vector<char32_t> wide_glyphs_;  // what each stand-in ideograph of DrawWide shows
   std::string before_mouse_off_;
   double allowance_ = 0;
   std::chrono::steady_clock::time_point refilled_{};

@@ -76,9 +76,9 @@ TEST(TerminalFaults, ATerminalThatNeverAnswersIsWaitedForOnceAndThenSentEveryScr
   t.NeverAnswer();
   t.Start(kBinary, folder.Path());
   ASSERT_TRUE(t.WaitForText(kStatusEnd, 10s)) << t.Screen();
-  // The first screen has gone out and asked; F1 comes while the program
-  // still waits for the answer. Once the wait's bound (2 s) has passed, the
-  // chart stands with no further key: a second wait would be 4 s and more.
+  // The first screen waited out the bound (2 s) for the answer to the width
+  // probe; F1 then finds the terminal known to be silent, and the chart
+  // stands with no further wait: a second one would be 4 s and more.
   const auto asked = Clock::now();
   t.Send("\x1bOP");
   EXPECT_TRUE(t.WaitUntil([&] { return ChartComplete(t); },

@@ -19,6 +19,7 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
     std::string values = "";
     bool palette = false;
     bool mouse = true;
+    bool ascii = false;
   };
   const Case cases[] = {
       {{}, Action::Run},
@@ -27,6 +28,8 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
       {{"--no-mouse"}, Action::Run, ".", "", false, false},
       {{"cv", "--no-mouse", "--terminal-palette"}, Action::Run, "cv", "", true, false},
       {{"--", "--no-mouse"}, Action::Run, "--no-mouse"},
+      {{"--ascii", "cv", "--no-mouse"}, Action::Run, "cv", "", false, false, true},
+      {{"--", "--ascii"}, Action::Run, "--ascii"},
       {{"--help"}, Action::Help},
       {{"cv", "--version"}, Action::Version, "cv"},
       {{"--show"}, Action::Show},
@@ -55,12 +58,13 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
     EXPECT_EQ(line.values, c.values) << shown;
     EXPECT_EQ(line.terminal_palette, c.palette) << shown;
     EXPECT_EQ(line.mouse, c.mouse) << shown;
+    EXPECT_EQ(line.ascii, c.ascii) << shown;
   }
 }
 
 TEST(CommandLine, TheHelpNamesTheKeysTheOptionsAndTheRanges) {
   const std::string help = UsageText();
-  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--no-mouse", "--version", "0 to 31",
+  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--no-mouse", "--ascii", "--version", "0 to 31",
                            "0 to 15"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

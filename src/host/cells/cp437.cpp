@@ -20,10 +20,13 @@ constexpr std::array<char32_t, 128> kHigh{
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0'};
 
-// Stand-ins for codes 128-255: letters without accents, lines as - | +, shades as #.
+// Stand-ins for codes 1-31 and 128-255: letters without accents, arrows as
+// their points, lines as - | + and = for the double horizontal ones, shades
+// from light to dark as . : #.
+constexpr char kLowAscii[33] = " ******.*o******><|!PS-|^v><L-^v";
 constexpr char kHighAscii[129] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
-    "aiounNao?--24!<>###|++++++|+++++"
+    "aiounNao?--24!<>.:#|++++++|+++++"
     "++++-++++++++=+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><()/~o..Vn2# ";
 
@@ -46,7 +49,8 @@ std::optional<std::uint8_t> Cp437Code(char32_t c) {
 
 char Cp437Ascii(std::uint8_t code) {
   if (code >= 32 && code < 127) return static_cast<char>(code);
-  if (code < 32 || code == 127) return code == 0 ? ' ' : '*';
+  if (code < 32) return kLowAscii[code];
+  if (code == 127) return '*';
   return kHighAscii[code - 128];
 }
 

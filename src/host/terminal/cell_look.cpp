@@ -52,6 +52,11 @@ TerminalCell CellLook::Of(std::uint8_t character, std::uint8_t attribute, bool m
     cell.foreground = monochrome ? colours_.Own(7) : colours_.Number(style.foreground);
     cell.background = monochrome ? colours_.Own(0) : colours_.Number(style.background);
   }
+  if (const auto stand_in = cells::StandInFor(character, glyphs_)) {
+    cell.SetGlyph(std::string(1, stand_in->glyph));
+    if (stand_in->reverse) cell.reverse = !cell.reverse;
+    return cell;
+  }
   if (utf8_) {
     std::string glyph;
     text::AppendUtf8(glyph, cells::Cp437Glyph(character));

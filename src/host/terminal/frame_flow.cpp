@@ -1,5 +1,7 @@
 #include "host/terminal/frame_flow.h"
 
+#include <string>
+
 namespace host::terminal {
 
 void FrameFlow::Answered(int answers) {
@@ -33,12 +35,12 @@ std::optional<pc::Nanos> FrameFlow::HeldFor() {
   return kAnswerWait - (terminal_.Now() - asked_at_);
 }
 
-bool FrameFlow::Ask() {
+bool FrameFlow::Ask(std::string_view ahead) {
   // Noted before it is asked: a stop that comes between takes this answer too.
   const bool before = terminal_.Awaiting();
   terminal_.SetAwaiting(true);
   asked_at_ = terminal_.Now();
-  if (!terminal_.Write(signals::kAskForAnswer)) {
+  if (!terminal_.Write(std::string(ahead) + std::string(signals::kAskForAnswer))) {
     // A terminal gone answers nothing; the hangup ends the program.
     terminal_.SetAwaiting(before);
     return false;

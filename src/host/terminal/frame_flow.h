@@ -8,6 +8,7 @@
 // answers, and is sent every frame, until an answer comes after all.
 
 #include <optional>
+#include <string_view>
 
 #include "host/terminal/input_pump.h"
 #include "host/terminal/terminal_device.h"
@@ -39,10 +40,12 @@ class FrameFlow {
   // everything up to its answer (and the one still to come) is taken from
   // `input`, not left to the shell.
   void AwaitLastAnswer(InputPump& input);
+  // The terminal asked, with `ahead` written ahead of the request (a
+  // question of its own, whose answer then comes before this one); false when
+  // it could not be asked.
+  bool Ask(std::string_view ahead = {});
 
  private:
-  // False when it could not be asked.
-  bool Ask();
 
   TerminalDevice& terminal_;
   bool answers_ = true;  // the terminal answers, as far as is known

@@ -20,6 +20,7 @@ InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = terminal_.Now();
     taken.answers += decoder_.TakeAnswers();
+    if (auto report = decoder_.TakeReport()) taken.report = report;
   }
   if (decoder_.Pending() && terminal_.Now() - last_input_ >= escape_wait_) decoder_.Timeout(out);
   return taken;

@@ -42,6 +42,25 @@ std::optional<pc::Event> LeftPress(int button, int column, int row) {
   return pc::Event::ClickAt(row, column);
 }
 
+// CSI row ; column R, its parameters being two numbers.
+std::optional<CursorReport> ReportOf(std::string_view parameters) {
+  const std::size_t semicolon = parameters.find(';');
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const auto row = number(parameters.substr(0, semicolon));
+  const auto column = number(parameters.substr(semicolon + 1));
+  if (!row || !column) return std::nullopt;
+  return CursorReport{*row, *column};
+}
+
 }  // namespace
 
 std::optional<pc::Key> KeyDecoder::FunctionKey(int number, char final) const {
@@ -162,6 +181,10 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
   if (!parameters.empty() && parameters[0] == '<') return DecodeSgrMouse(parameters, final, i + 1);
   const Decoded whole{i + 1, {}, {}};
   if (final == '~' && parameters == "200") return {i + 1, {}, Mode::Paste};
+  if (final == 'R') {
+    const std::optional<CursorReport> report = ReportOf(parameters);
+    if (report && (expect_report_ || report->row != 1)) return {i + 1, {}, {}, false, report};
+  }
   int first = 0;
   bool has_first = false;
   for (std::size_t k = start; k < i && s[k] >= '0' && s[k] <= '9'; ++k) {
@@ -206,10 +229,10 @@ KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view s) {
   if (s[0] == kEsc) {
     if (s.size() < kPasteEnd.size() && kPasteEnd.substr(0, s.size()) == s) return {};  // wait for the rest
     if (s.substr(0, kPasteEnd.size()) == kPasteEnd) return {kPasteEnd.size(), {}, Mode::Keys};
-    // The terminal's answer may come while a paste is open: it is no text.
-    if (s.size() > 2 && s[1] == '[' && s[2] == '?') {
+    // The terminal's answers may come while a paste is open: they are no text.
+    if (s.size() > 2 && s[1] == '[' && (s[2] == '?' || (s[2] >= '0' && s[2] <= '9'))) {
       const Decoded csi = DecodeCsi(s, 2);
-      if (csi.used == 0 || csi.answer) return csi;
+      if (csi.used == 0 || csi.answer || csi.report) return csi;
     }
     return {1, {}, {}};  // an escape sequence inside a paste is text, and ESC is no text
   }
@@ -252,6 +275,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
     if (step.used == 0) break;
     done += step.used;
     if (step.event) out.push_back(*step.event);
+    if (step.report) report_ = step.report;
     if (step.then == Mode::Discard) {
       // The rest of the sequence is dropped, and the paste, if one is open, goes on.
       after_discard_ = mode_;
@@ -294,6 +318,12 @@ void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
       pending_.find_first_not_of("0123456789:;<=>?", 3) == std::string::npos) {
     mode_ = Mode::Discard;
     discarding_answer_ = true;
+    answer_cut_ = true;
+  }
+  // So is the rest of a cursor report expected, rather than typed.
+  if (expect_report_ && mode_ == Mode::Keys && pending_.size() > 1 && pending_.compare(0, 2, "\x1b[") == 0 &&
+      pending_.find_first_not_of("0123456789;", 2) == std::string::npos) {
+    mode_ = Mode::Discard;
     answer_cut_ = true;
   }
   pending_.clear();

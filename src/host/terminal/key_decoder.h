@@ -4,7 +4,8 @@
 // work in every modifier state whatever terminfo says. Unknown sequences are
 // dropped whole, however long; no byte reaches the program as a control
 // sequence. A bracketed paste is text: nothing inside it is a key. The
-// terminal's answer to a device-attributes request is never a key nor text.
+// terminal's answers to a device-attributes request and to a request for the
+// cursor's place are never keys nor text.
 
 #include <cstddef>
 #include <optional>
@@ -16,6 +17,12 @@
 #include "pc/key.h"
 
 namespace host::terminal {
+
+// Where the terminal's cursor stands, as it answers CSI 6 n: CSI row ; column R, 1-based.
+struct CursorReport {
+  int row = 0, column = 0;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
 
 class KeyDecoder {
  public:
@@ -43,6 +50,17 @@ class KeyDecoder {
     answers_ = 0;
     return answers;
   }
+  // A cursor report in row 1 has the form of F3 with modifiers (CSI 1 ; 2 R
+  // is Shift-F3): it is taken for a report only while one is expected, and
+  // one cut short by a quiet moment is then dropped to its end. A report in
+  // any other row is one at every moment.
+  void ExpectReport(bool expect) { expect_report_ = expect; }
+  // The last cursor report that came since the last call.
+  std::optional<CursorReport> TakeReport() {
+    std::optional<CursorReport> report;
+    report.swap(report_);
+    return report;
+  }
 
  private:
   enum class Mode {
@@ -61,6 +79,7 @@ class KeyDecoder {
     // The terminal's answer to a device-attributes request; with `then`
     // Discard, its rest is to be dropped.
     bool answer = false;
+    std::optional<CursorReport> report{};  // the terminal's cursor report
   };
   Decoded DecodeOne(std::string_view s) const;
   static Decoded DecodeText(std::string_view s);
@@ -75,6 +94,8 @@ class KeyDecoder {
   bool rxvt_;
   std::string pending_;
   int answers_ = 0;
+  bool expect_report_ = false;
+  std::optional<CursorReport> report_;
   Mode mode_ = Mode::Keys;
   Mode after_discard_ = Mode::Keys;  // a paste goes on after a sequence dropped inside it
   bool discarding_answer_ = false;   // the sequence dropped is an answer, which counts at its end

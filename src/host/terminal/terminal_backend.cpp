@@ -6,6 +6,7 @@
 #include "host/terminal/curses_terminal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminfo_strings.h"
+#include "host/terminal/width_probe.h"
 
 namespace host::terminal {
 
@@ -55,6 +56,15 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     terminfo.rgb_any_form = terminfo.rgb_flag || terminal_.Number("RGB") > 0 || !terminal_.String("RGB").empty();
     colours_ = ColourPolicy::Choose(terminfo, environment_, options.terminal_palette);
     look_.emplace(terminal_, colours_);
+    // Under the line-drawing set a terminal of an East Asian locale may draw
+    // the lines two columns wide with the cursor moved by one (xterm does),
+    // which no probe can tell.
+    const bool wide_by_locale = !terminal_.Utf8() && environment_.EastAsianLocale();
+    if (options.ascii) {
+      look_->SetGlyphs(cells::Glyphs::kAscii);
+    } else if (wide_by_locale) {
+      look_->SetGlyphs(cells::Glyphs::kOneColumn);
+    }
     writer_.emplace(StringsOf(terminal_, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
     const TerminalModes modes = ModesOf(terminal_, environment_, options.mouse);
@@ -65,6 +75,16 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     modes_off_ = modes.off;
     cursor_shape_ = modes.cursor_shape;
     terminal_.Write(modes.on);
+    // How wide the line drawing is, asked before the first frame, which waits
+    // for the answer as for the one after each frame (and the request after
+    // the probe is that one).
+    const std::string probe = options.ascii || wide_by_locale ? std::string() : WidthProbe::Bytes(terminal_);
+    if (!probe.empty()) {
+      input_.ExpectReport(true);
+      probing_ = flow_.Ask(probe);
+      terminal_.Output().Overdrawn();
+      if (!probing_) input_.ExpectReport(false);
+    }
   } catch (...) {
     HandBack();
     terminal_.ReleaseSignals();
@@ -102,9 +122,31 @@ TerminalBackend::~TerminalBackend() {
 
 void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
+  if (taken.report) TakeReport(*taken.report);
   flow_.Answered(taken.answers);
+  if (probing_ && !flow_.Awaiting()) EndProbe();
   // The terminal has gone away.
   if (taken.gone) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
+  // An answer that came after the first frame (over a slow line, or after
+  // the notice of a terminal too small) redraws the screen in the new glyphs.
+  if (look_changed_ && !notice_.Shown()) {
+    look_changed_ = false;
+    Redraw(true);
+  }
+}
+
+void TerminalBackend::TakeReport(const CursorReport& report) {
+  const std::optional<bool> two_columns = WidthProbe::TwoColumns(report);
+  if (!two_columns || look_->Glyphs() == cells::Glyphs::kAscii) return;
+  const cells::Glyphs glyphs = *two_columns ? cells::Glyphs::kOneColumn : cells::Glyphs::kAll;
+  if (glyphs == look_->Glyphs()) return;
+  look_->SetGlyphs(glyphs);
+  look_changed_ = drawn_;
+}
+
+void TerminalBackend::EndProbe() {
+  probing_ = false;
+  input_.ExpectReport(false);
 }
 
 void TerminalBackend::Poll(std::vector<pc::Event>& out) {
@@ -144,7 +186,9 @@ bool TerminalBackend::ReadyForFrame() {
   if (!flow_.Awaiting()) return true;
   // The answer is looked for here too: with interrupts off, no one polls.
   if (!notice_.Shown()) ReadInput(decoded_);
-  return flow_.Ready();
+  const bool ready = flow_.Ready();
+  if (probing_ && !flow_.Awaiting()) EndProbe();  // given up: one column, as the terminal would draw it
+  return ready;
 }
 
 void TerminalBackend::TakeWakeups() {
@@ -179,6 +223,7 @@ bool TerminalBackend::Redraw(bool everything) {
     return true;
   }
   if (notice_.Lift()) everything = true;
+  if (everything) look_changed_ = false;
   if (everything) writer_->Forget();
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = look_->Of(shown_[2 * i], shown_[2 * i + 1], monochrome_);
   bool sent = cursor_visible_ != drawn_cursor_visible_;
@@ -190,6 +235,7 @@ bool TerminalBackend::Redraw(bool everything) {
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
   if (sent && cursor_visible_) frame_ += cursor_shape_;
   sent = writer_->Write(cells_, frame_) || sent;
+  drawn_ = true;
   // A hidden cursor may stand anywhere.
   if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
   sent = sent || !frame_.empty();

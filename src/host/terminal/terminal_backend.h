@@ -31,6 +31,10 @@ struct TerminalOptions {
   // Clicks are reported where the terminal can; without, the mouse keeps
   // selecting text as the terminal does it.
   bool mouse = true;
+  // The PC's glyphs as ASCII stand-ins, on any terminal; without, only where
+  // the terminal draws line drawing two columns wide, as a probe at the
+  // start finds out (or, without UTF-8, an East Asian locale says).
+  bool ascii = false;
 };
 
 class TerminalBackend : public pc::Backend {
@@ -77,6 +81,10 @@ class TerminalBackend : public pc::Backend {
   void TakeWakeups();
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
+  // What the terminal said of the width probe, and the probe over once its
+  // request has been answered or given up.
+  void TakeReport(const CursorReport& report);
+  void EndProbe();
 
   std::unique_ptr<TerminalDevice> owned_;  // the real terminal, where it is the backend's
   TerminalDevice& terminal_;
@@ -98,6 +106,9 @@ class TerminalBackend : public pc::Backend {
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
   bool drawn_cursor_visible_ = false;
+  bool probing_ = false;     // the width probe's answer is due
+  bool drawn_ = false;       // a frame has gone out
+  bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
   std::string frame_;           // the bytes of one frame
   std::string modes_off_;       // undoes the modes SetUp made

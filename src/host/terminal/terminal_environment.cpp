@@ -14,6 +14,10 @@ TerminalEnvironment TerminalEnvironment::OfProcess() {
   environment.term = value("TERM");
   environment.colorterm = value("COLORTERM");
   environment.escape_wait = EscapeWaitOf(std::getenv("ESCDELAY"));
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    environment.locale = value(name);
+    if (!environment.locale.empty()) break;
+  }
   return environment;
 }
 
@@ -23,6 +27,11 @@ pc::Nanos TerminalEnvironment::EscapeWaitOf(const char* text) {
   const long ms = std::strtol(text, &end, 10);
   if (*end != '\0' || ms < 0 || ms > 60'000) return kEscapeWait;
   return static_cast<pc::Nanos>(ms) * 1'000'000;
+}
+
+bool TerminalEnvironment::EastAsianLocale() const {
+  const std::string_view language = std::string_view(locale).substr(0, locale.find_first_of("_.@"));
+  return language == "ja" || language == "zh" || language == "ko";
 }
 
 bool TerminalEnvironment::TermStartsWith(std::initializer_list<const char*> prefixes) const {

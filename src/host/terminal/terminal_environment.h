@@ -1,7 +1,7 @@
 #pragma once
 // What the environment says of the terminal: its type (TERM), whether it
-// announces direct colour (COLORTERM), and how long a lone ESC waits
-// (ESCDELAY), read once.
+// announces direct colour (COLORTERM), how long a lone ESC waits
+// (ESCDELAY) and the locale of its characters, read once.
 
 #include <initializer_list>
 #include <string>
@@ -16,6 +16,9 @@ struct TerminalEnvironment {
   // How long the terminal must be quiet after a lone ESC before it is the
   // Esc key.
   pc::Nanos escape_wait = kEscapeWait;
+  // The locale that sets the character type: LC_ALL, LC_CTYPE or LANG,
+  // the first that is set.
+  std::string locale{};
 
   static constexpr pc::Nanos kEscapeWait = 25'000'000;
 
@@ -36,6 +39,8 @@ struct TerminalEnvironment {
   bool Rxvt() const { return TermStartsWith({"rxvt"}); }
   // COLORTERM says the terminal shows direct colour.
   bool AnnouncesDirectColour() const { return colorterm == "truecolor" || colorterm == "24bit"; }
+  // A Japanese, Chinese or Korean locale (ja_JP.eucJP, zh_CN.GBK, ko, ...).
+  bool EastAsianLocale() const;
 };
 
 }  // namespace host::terminal

@@ -29,6 +29,8 @@ class ConsoleApi {
   virtual bool GetCursor(HANDLE buffer, CONSOLE_CURSOR_INFO& cursor) = 0;
   virtual bool SetCursor(HANDLE buffer, const CONSOLE_CURSOR_INFO& cursor) = 0;
   virtual bool MoveCursor(HANDLE buffer, COORD position) = 0;
+  // GetConsoleOutputCP: the code page the console shows text in.
+  virtual UINT OutputCodePage() = 0;
 
   // WriteConsoleOutputW: `size` cells from `cells` into `region`.
   virtual bool WriteCells(HANDLE buffer, const CHAR_INFO* cells, COORD size, SMALL_RECT& region) = 0;
@@ -57,6 +59,7 @@ class RealConsole : public ConsoleApi {
   bool GetCursor(HANDLE buffer, CONSOLE_CURSOR_INFO& cursor) override;
   bool SetCursor(HANDLE buffer, const CONSOLE_CURSOR_INFO& cursor) override;
   bool MoveCursor(HANDLE buffer, COORD position) override;
+  UINT OutputCodePage() override;
   bool WriteCells(HANDLE buffer, const CHAR_INFO* cells, COORD size, SMALL_RECT& region) override;
   bool WriteText(HANDLE buffer, std::wstring_view text) override;
   DWORD PendingInput() override;

@@ -71,7 +71,8 @@ std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
 }
 
 ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, ConsoleOptions options)
-    : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()), mouse_(options.mouse) {
+    : console_(console), ends_(ends), input_(console.Input()), user_(console.UserBuffer()), mouse_(options.mouse),
+      glyphs_(GlyphsOf(console.OutputCodePage(), options.ascii)) {
   if (!console_.GetMode(input_, saved_input_mode_)) throw std::runtime_error("the console's input cannot be read");
   own_ = console_.CreateBuffer();
   if (own_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a console screen buffer");
@@ -279,8 +280,8 @@ void ConsoleBackend::DrawRowByAttribute(int row, int first, int last) {
   for (int column = first; column <= last; ++column) {
     const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
     CHAR_INFO& cell = cells[column - first];
-    cell.Char.UnicodeChar = CellCharacter(shown_[at], shown_[at + 1], monochrome_);
-    cell.Attributes = CellAttribute(shown_[at + 1], monochrome_);
+    cell.Char.UnicodeChar = CellCharacter(shown_[at], shown_[at + 1], monochrome_, glyphs_);
+    cell.Attributes = CellAttributeOf(shown_[at], shown_[at + 1], monochrome_, glyphs_);
   }
   SMALL_RECT region{Short(first), Short(row), Short(last), Short(row)};
   console_.WriteCells(own_, cells, COORD{Short(last - first + 1), 1}, region);
@@ -305,7 +306,7 @@ void ConsoleBackend::Redraw(bool everything) {
 
 void ConsoleBackend::DrawBySequences() {
   if (!drawn_valid_) writer_->Forget();
-  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = CellLook(shown_[2 * i], shown_[2 * i + 1], monochrome_);
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = CellLook(shown_[2 * i], shown_[2 * i + 1], monochrome_, glyphs_);
   std::string frame;
   writer_->Write(cells_, frame);
   // A hidden cursor may stand anywhere; a shown one is placed by the writer,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/cells/frame_writer.h"
+#include "host/cells/stand_ins.h"
 #include "host/win32/console_api.h"
 #include "host/win32/end_requests.h"
 #include "host/win32/paced_clock.h"
@@ -29,6 +30,9 @@ struct ConsoleOptions {
   // Left-button presses are clicks, with quick edit off while the program
   // runs; without, the mouse stays the console's, for selecting text.
   bool mouse = true;
+  // The PC's glyphs as ASCII stand-ins; without, only where the console's
+  // code page draws line drawing two columns wide.
+  bool ascii = false;
 };
 
 class ConsoleBackend : public pc::Backend {
@@ -84,6 +88,7 @@ class ConsoleBackend : public pc::Backend {
   // Keys and clicks taken from the console, held while too small.
   std::deque<pc::Event> input_events_;
   bool mouse_ = true;
+  cells::Glyphs glyphs_ = cells::Glyphs::kAll;
   DWORD buttons_ = 0;  // the mouse buttons held, as the last mouse event had them
   bool resized_ = false;
   bool end_told_ = false;

@@ -1,5 +1,7 @@
 #include "host/win32/console_cells.h"
 
+#include <utility>
+
 #include "host/cells/cell_style.h"
 #include "host/cells/palette.h"
 #include "host/cells/colour.h"
@@ -9,6 +11,14 @@
 namespace host::win32 {
 
 wchar_t CellGlyph(std::uint8_t code) { return static_cast<wchar_t>(cells::Cp437Glyph(code)); }
+
+cells::Glyphs GlyphsOf(UINT output_code_page, bool ascii) {
+  if (ascii) return cells::Glyphs::kAscii;
+  switch (output_code_page) {
+    case 932: case 936: case 949: case 950: return cells::Glyphs::kOneColumn;
+    default: return cells::Glyphs::kAll;
+  }
+}
 
 WORD CellAttribute(std::uint8_t attribute, bool monochrome) {
   if (!monochrome) return static_cast<WORD>(attribute & 0x7F);
@@ -23,12 +33,20 @@ WORD CellAttribute(std::uint8_t attribute, bool monochrome) {
   return static_cast<WORD>(foreground | background | (style.underline ? COMMON_LVB_UNDERSCORE : 0));
 }
 
-wchar_t CellCharacter(std::uint8_t code, std::uint8_t attribute, bool monochrome) {
+wchar_t CellCharacter(std::uint8_t code, std::uint8_t attribute, bool monochrome, cells::Glyphs glyphs) {
   if (monochrome && cells::MonoCellStyle(attribute).invisible) return L' ';
+  if (const auto stand_in = cells::StandInFor(code, glyphs)) return static_cast<wchar_t>(stand_in->glyph);
   return CellGlyph(code);
 }
 
-cells::TerminalCell CellLook(std::uint8_t code, std::uint8_t attribute, bool monochrome) {
+WORD CellAttributeOf(std::uint8_t code, std::uint8_t attribute, bool monochrome, cells::Glyphs glyphs) {
+  const WORD shown = CellAttribute(attribute, monochrome);
+  const auto stand_in = cells::StandInFor(code, glyphs);
+  if (!stand_in || !stand_in->reverse) return shown;
+  return static_cast<WORD>((shown & ~0xFF) | (shown & 0x0F) << 4 | (shown & 0xF0) >> 4);
+}
+
+cells::TerminalCell CellLook(std::uint8_t code, std::uint8_t attribute, bool monochrome, cells::Glyphs glyphs) {
   cells::TerminalCell cell;
   if (monochrome) {
     const cells::CellStyle style = cells::MonoCellStyle(attribute);
@@ -40,8 +58,16 @@ cells::TerminalCell CellLook(std::uint8_t code, std::uint8_t attribute, bool mon
     cell.foreground = cells::Colour::Rgb(cells::PcRgb(style.foreground));
     cell.background = cells::Colour::Rgb(cells::PcRgb(style.background));
   }
+  const auto stand_in = cells::StandInFor(code, glyphs);
+  if (stand_in && stand_in->reverse && !(monochrome && cells::MonoCellStyle(attribute).invisible)) {
+    if (monochrome) {
+      cell.reverse = !cell.reverse;
+    } else {
+      std::swap(cell.foreground, cell.background);
+    }
+  }
   std::string glyph;
-  text::AppendUtf8(glyph, static_cast<char32_t>(CellCharacter(code, attribute, monochrome)));
+  text::AppendUtf8(glyph, static_cast<char32_t>(CellCharacter(code, attribute, monochrome, glyphs)));
   cell.SetGlyph(glyph);
   return cell;
 }

@@ -23,6 +23,8 @@ bool RealConsole::GetInfo(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFO& info) {
   return GetConsoleScreenBufferInfo(buffer, &info) != 0;
 }
 
+UINT RealConsole::OutputCodePage() { return GetConsoleOutputCP(); }
+
 bool RealConsole::SetSize(HANDLE buffer, COORD size) { return SetConsoleScreenBufferSize(buffer, size) != 0; }
 
 bool RealConsole::SetWindow(HANDLE buffer, const SMALL_RECT& window) {

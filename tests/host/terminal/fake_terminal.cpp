@@ -1,6 +1,7 @@
 #include "host/terminal/fake_terminal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace testing_support {
@@ -49,9 +50,22 @@ long FakeTerminal::Read(char* buffer, std::size_t size) {
 bool FakeTerminal::Write(std::string_view bytes) {
   if (hung_up) return false;
   written += bytes;
-  for (std::size_t at = bytes.find("\x1b[c"); at != std::string_view::npos; at = bytes.find("\x1b[c", at + 1)) {
-    ++asked;
-    if (answers_by_itself) Answer();
+  int row = 1, column = 1;
+  for (std::size_t at = bytes.find('\x1b'); at != std::string_view::npos; at = bytes.find('\x1b', at + 1)) {
+    const std::string_view rest = bytes.substr(at);
+    int r = 0, c = 0, n = 0;
+    if (std::sscanf(std::string(rest.substr(0, 12)).c_str(), "\x1b[%d;%dH%n", &r, &c, &n) == 2 && n > 0) {
+      row = r;
+      column = c;
+    } else if (rest.starts_with("\x1b[6n")) {
+      ++places_asked;
+      if (answers_by_itself && reports_place) {
+        input.push_back("\x1b[" + std::to_string(row) + ';' + std::to_string(column + line_columns) + 'R');
+      }
+    } else if (rest.starts_with("\x1b[c")) {
+      ++asked;
+      if (answers_by_itself) Answer();
+    }
   }
   return true;
 }

@@ -32,6 +32,12 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   bool answers_by_itself = false;
   int asked = 0;      // requests sent, all told
   void Answer();      // the answer to one request, as the next input
+  // Asked for the cursor's place (CSI 6 n), a terminal that answers by itself
+  // reports it as standing `line_columns` past the last place it was moved
+  // to in the same write, and no report where `reports_place` is false.
+  int line_columns = 1;
+  bool reports_place = true;
+  int places_asked = 0;
   void Type(const std::string& bytes) { input.push_back(bytes); }
   std::deque<std::string> input;
   bool hung_up = false;

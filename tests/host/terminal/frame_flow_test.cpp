@@ -18,7 +18,11 @@ constexpr pc::Nanos kMs = 1'000'000;
 class FrameFlowTest : public ::testing::Test {
  protected:
   FrameFlowTest() : backend(std::make_unique<TerminalBackend>(host::terminal::TerminalOptions{}, environment, terminal)) {
-    terminal.Take();  // the modes
+    // The modes, and the width probe's request, answered before the first frame.
+    terminal.Answer();
+    EXPECT_TRUE(backend->ReadyForFrame());
+    terminal.Take();
+    terminal.asked = 0;
   }
   static bool Asked(const std::string& bytes) { return bytes.find(kAsk) != std::string::npos; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,56 @@ TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTyped) {
     EXPECT_EQ(decoder.TakeAnswers(), 4) << split;
     EXPECT_EQ(decoder.TakeAnswers(), 0);
     EXPECT_FALSE(decoder.Pending());
+  }
+}
+
+TEST(KeyDecoder, ACursorReportIsNeverF3) {
+  // CSI 1 ; m R is F3 with modifiers, and a report of row 1 alike: that is a
+  // report only while one is expected. A report of any other row is one at
+  // every moment, in a paste too, split anywhere.
+  struct ReportRow {
+    const char* what;
+    bool expected;
+    std::string bytes;
+    std::vector<pc::Key> keys;
+    std::optional<CursorReport> report;
+  };
+  const ReportRow rows[] = {
+      {"row 2, expected", true, "a\x1b[2;3Rb", {pc::Key::Character('a'), pc::Key::Character('b')}, CursorReport{2, 3}},
+      {"row 2, late", false, "\x1b[2;2R\x1b[?62c", {}, CursorReport{2, 2}},
+      {"row 24, in a paste", false, "\x1b[200~1\x1b[24;80R2\x1b[201~",
+       {pc::Key::Character('1'), pc::Key::Character('2')}, CursorReport{24, 80}},
+      {"row 1, expected", true, "\x1b[1;3R", {}, CursorReport{1, 3}},
+      {"Alt-F3, none expected", false, "\x1b[1;3R", {F3}, std::nullopt},
+      {"F3 with one parameter", true, "\x1b[2R", {F3}, std::nullopt},
+  };
+  for (const ReportRow& row : rows) {
+    for (std::size_t split = 0; split <= row.bytes.size(); ++split) {
+      KeyDecoder decoder;
+      decoder.ExpectReport(row.expected);
+      std::vector<pc::Event> events;
+      decoder.Feed(row.bytes.substr(0, split), events);
+      decoder.Feed(row.bytes.substr(split), events);
+      EXPECT_EQ(events, KeyEvents(row.keys)) << row.what << ", split after " << split;
+      const std::optional<CursorReport> report = decoder.TakeReport();
+      EXPECT_EQ(report.has_value(), row.report.has_value()) << row.what << ", split after " << split;
+      if (report && row.report) {
+        EXPECT_TRUE(*report == *row.report) << row.what;
+      }
+      EXPECT_FALSE(decoder.TakeReport()) << "taken";
+    }
+  }
+  // Cut short by a quiet moment while one is expected: its rest is dropped,
+  // not typed.
+  for (const std::string cut : {"\x1b[", "\x1b[2", "\x1b[2;", "\x1b[1;3"}) {
+    KeyDecoder decoder;
+    decoder.ExpectReport(true);
+    std::vector<pc::Event> events;
+    decoder.Feed(cut, events);
+    decoder.Timeout(events);
+    EXPECT_FALSE(decoder.Pending()) << Printable(cut);
+    decoder.Feed(std::string("2;3R").substr(cut.size() - 2) + "x", events);
+    EXPECT_EQ(events, KeyEvents({pc::Key::Character('x')})) << Printable(cut);
   }
 }
 

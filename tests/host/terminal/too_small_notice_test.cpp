@@ -64,7 +64,7 @@ TEST(TooSmallNotice, AHangupStillEndsTheProgramWhileItIsShown) {
   host::terminal::TerminalBackend backend({}, {"xterm", "", host::terminal::TerminalEnvironment::kEscapeWait}, terminal);
   backend.Present(ScreenOf().Image());
   EXPECT_EQ(terminal.notices, 1);
-  EXPECT_EQ(terminal.asked, 0) << "the notice asks for no answer";
+  EXPECT_EQ(terminal.asked, 1) << "the notice asks for no answer: the one asked is the width probe's";
   terminal.hung_up = true;
   std::vector<pc::Event> events;
   backend.Poll(events);

@@ -202,6 +202,47 @@ TEST_F(ConsoleBackendTest, WithSequencesCellsAreThePcsExactColours) {
   EXPECT_EQ(own.mode & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
 }
 
+TEST_F(ConsoleBackendTest, AnEastAsianCodePageOrAsciiAskedForShowsStandInsOneColumnWide) {
+  // A double corner and line, a single vertical, the three shades, the full
+  // block, a letter of ambiguous width and one that is narrow everywhere.
+  Image image;
+  image.Put(2, 1, 0xC9, 0x1E).Put(2, 2, 0xCD, 0x1E).Put(2, 3, 0xB3, 0x1E).Put(2, 4, 0xB0, 0x1E);
+  image.Put(2, 5, 0xB1, 0x1E).Put(2, 6, 0xB2, 0x1E).Put(2, 7, 0xDB, 0x1E).Put(2, 8, 0x82, 0x1E).Put(2, 9, 0x84, 0x1E);
+  const std::wstring pc = L"\u2554\u2550\u2502\u2591\u2592\u2593\u2588\u00E9\u00E4";
+  const std::wstring stand_ins = L"+=|.:# e\u00E4";
+  struct Case {
+    UINT code_page;
+    bool ascii;
+    std::wstring glyphs;
+  };
+  const Case cases[] = {
+      {437, false, pc},          {65001, false, pc},        {932, false, stand_ins}, {936, false, stand_ins},
+      {949, false, stand_ins},   {950, false, stand_ins},   {437, true, L"+=|.:# ea"},
+  };
+  for (const Case& c : cases) {
+    for (const bool sequences : {false, true}) {
+      FakeConsole console(80, 25, sequences ? FakeConsole::Sequences::Obeyed : FakeConsole::Sequences::Refused);
+      console.output_code_page = c.code_page;
+      ConsoleBackend backend(console, ends, {.ascii = c.ascii});
+      ASSERT_EQ(backend.VirtualTerminal(), sequences);
+      backend.Present(image.image);
+      FakeConsole::Buffer& own = console.Own();
+      const std::string what = std::to_string(c.code_page) + (c.ascii ? " --ascii" : "") + (sequences ? " sequences" : "");
+      EXPECT_TRUE(Glyphs(own, 2, 1, 9) == c.glyphs) << what;
+      EXPECT_EQ(Glyphs(own, 2, 10, 80), std::wstring(71, L' ')) << what << ": nothing spills";
+      // The full block: its own glyph, or a blank in its colours swapped.
+      const FakeConsole::Cell& block = own.At(6, 1);
+      const bool stood_in = c.glyphs != pc;
+      if (sequences) {
+        EXPECT_EQ(block.foreground_rgb, stood_in ? 0x0000AA : 0xFFFF55) << what;
+        EXPECT_EQ(block.background_rgb, stood_in ? 0xFFFF55 : 0x0000AA) << what;
+      } else {
+        EXPECT_EQ(block.attribute, stood_in ? 0xE1 : 0x1E) << what;
+      }
+    }
+  }
+}
+
 std::size_t Count(const std::wstring& text, const std::wstring& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size())) ++count;

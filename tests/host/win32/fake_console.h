@@ -66,6 +66,7 @@ class FakeConsole : public host::win32::ConsoleApi {
 
   // Steps made to fail, for every way out of the start.
   bool fail_activate = false, fail_input_mode = false, fail_create = false;
+  UINT output_code_page = 437;
 
   HANDLE Input() override { return input_event_; }
   HANDLE UserBuffer() override { return kUser; }
@@ -80,6 +81,7 @@ class FakeConsole : public host::win32::ConsoleApi {
   bool GetCursor(HANDLE buffer, CONSOLE_CURSOR_INFO& cursor) override;
   bool SetCursor(HANDLE buffer, const CONSOLE_CURSOR_INFO& cursor) override;
   bool MoveCursor(HANDLE buffer, COORD position) override;
+  UINT OutputCodePage() override { return output_code_page; }
   bool WriteCells(HANDLE buffer, const CHAR_INFO* cells, COORD size, SMALL_RECT& region) override;
   bool WriteText(HANDLE buffer, std::wstring_view text) override;
   DWORD PendingInput() override;
