@@ -4,6 +4,7 @@
 // small terminfo entry of its own, curses's notice and the signals noted.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   // What the terminal was sent, since the last Take.
   std::string Take();
   std::string written;
+  // Where what it was sent has put the cursor, 1-based, as an xterm would:
+  // moves, the clear and written characters followed, other sequences
+  // taken to leave it. 0 where a write ran past the last column.
+  int cursor_row = 1, cursor_column = 1;
   // The terminal answers each device-attributes request by itself once it
   // has read it, or only when Answer() is called.
   bool answers_by_itself = false;
@@ -39,6 +44,8 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   pc::Nanos now = 1'000'000'000;
   void Advance(pc::Nanos by) { now += by; }
   std::vector<int> waits;  // each Wait's timeout
+  // Run at the start of each Wait: the user acting while the program waits.
+  std::function<void()> on_wait;
 
   // The terminal's real size; Resize notes a new size as SIGWINCH would.
   int real_rows = 25, real_columns = 80;
@@ -51,6 +58,11 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   int refreshes = 0;
 
   pc::EndReason end = pc::EndReason::None;
+ private:
+  void FollowCursor(std::string_view bytes);
+  std::string sequence_;  // an escape sequence begun in an earlier write
+
+ public:
   bool resized = false;
   bool awaiting = false;
   bool stop_answers = false;  // what a stop would know of the answers
