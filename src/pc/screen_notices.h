@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/backend.h"
+
 namespace pc {
 
 // The program cannot start: its standard input and output are no terminal
@@ -22,6 +24,13 @@ inline std::string ScreenTooSmall(int columns, int rows) {
 
 // The two lines shown in place of a screen made too small.
 inline constexpr std::string_view kTooSmallNotice[2] = {"vcraft-colors needs at least 80 x 25.",
-                                                        "Make the terminal larger to go on."};
+                                                        "Make the terminal larger to go on, or press F3 to quit."};
+
+// While the notice stands, keys wait, so that none acts unseen; but F3
+// (quit without saving) loses nothing by acting at once, as the notice says.
+// A click was made on the notice, not on the screen: it is dropped.
+inline bool ActsWhileTooSmall(const Event& event) {
+  return event.kind == Event::Kind::Key && event.key.code == Key::Code::F3;
+}
 
 }  // namespace pc

@@ -179,15 +179,18 @@ bool PtyTerminal::Pump(int timeout_ms) {
   if (n <= 0) return false;  // EIO once the program has gone
   bytes_received_ += static_cast<std::size_t>(n);
   const std::string_view chunk(buffer, static_cast<std::size_t>(n));
-  const std::size_t mouse_off = before_mouse_off_.empty() ? std::string_view::npos : chunk.find("\x1b[?1000l");
+  const std::size_t mouse_off = chunk.find("\x1b[?1000l");
+  // On, as far as what came before the off says, this chunk's first part too.
+  output_.append(chunk.substr(0, mouse_off));
   const bool mouse_on = mouse_off != std::string_view::npos && ModeSet(1000);
-  output_.append(chunk);
+  if (mouse_off != std::string_view::npos) output_.append(chunk.substr(mouse_off));
   if (!mouse_on) {
     Feed(buffer, chunk.size());
     return true;
   }
   Feed(buffer, mouse_off);
-  WriteBack(before_mouse_off_.data(), before_mouse_off_.size(), &master_);
+  cursor_at_mouse_off_ = Cursor();
+  if (!before_mouse_off_.empty()) WriteBack(before_mouse_off_.data(), before_mouse_off_.size(), &master_);
   Feed(buffer + mouse_off, chunk.size() - mouse_off);
   return true;
 }

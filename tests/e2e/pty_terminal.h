@@ -99,6 +99,16 @@ class PtyTerminal {
   // Where the cursor stands, 1-based.
   int CursorRow() const;
   int CursorColumn() const;
+  struct CursorPlace {
+    int row = 0, column = 0;
+    bool visible = false;
+    friend bool operator==(const CursorPlace&, const CursorPlace&) = default;
+  };
+  CursorPlace Cursor() const { return {CursorRow(), CursorColumn(), CursorVisible()}; }
+  // The cursor as the program's last screen left it: where it stood when the
+  // program turned the mouse reports off, the first step of handing the
+  // terminal back (curses moves it again as it ends).
+  std::optional<CursorPlace> CursorAtMouseOff() const { return cursor_at_mouse_off_; }
 
   Cell At(int row, int column) const;  // 1-based
   std::string Row(int row) const;      // UTF-8
@@ -140,6 +150,7 @@ class PtyTerminal {
     bool cursor_underline = false;
     bool cursor_blink = false;
   } props_;
+  std::optional<CursorPlace> cursor_at_mouse_off_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   termios modes_before_{};

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include <map>
 #include <string>
@@ -230,6 +232,96 @@ TEST_F(E2eTest, TheCursorShowsOnlyInTheEntryWhereTheNextCharacterGoes) {
       << terminal.Screen();
   terminal.Settle();
   EXPECT_FALSE(terminal.CursorVisible()) << "a cursor over the preview after the entry";
+}
+
+// Where the PC's cursor stands, and whether it shows, once the program has
+// taken `keys` (F1 as '\x01', F3 as '\x03', F10 as '\x0a', Backspace as
+// '\x7f') on the tests' machine.
+PtyTerminal::CursorPlace PcCursor(const std::optional<std::string>& config, const std::string& keys) {
+  testing_support::ProgramRun run(config);
+  for (const char key : keys) {
+    using Code = pc::Key::Code;
+    switch (key) {
+      case '\x01': run.backend.KeyWhenWaiting(pc::Key::Of(Code::F1)); break;
+      case '\x03': run.backend.KeyWhenWaiting(pc::Key::Of(Code::F3)); break;
+      case '\x0a': run.backend.KeyWhenWaiting(pc::Key::Of(Code::F10)); break;
+      case '\x7f': run.backend.KeyWhenWaiting(pc::Key::Of(Code::Backspace)); break;
+      default: run.backend.TypeWhenWaiting(std::string(1, key));
+    }
+  }
+  run.Run();
+  return {run.machine.CursorRow(), run.machine.CursorColumn(), run.machine.CursorVisible()};
+}
+
+std::string Where(const PtyTerminal::CursorPlace& place) {
+  return std::to_string(place.row) + "," + std::to_string(place.column) + (place.visible ? " shown" : " hidden");
+}
+
+TEST_F(E2eTest, TheCursorStandsWhereThePcKeepsItShownOrHiddenAfterEachStep) {
+  // Braille displays and screen readers follow the terminal's cursor even
+  // where it is hidden: over the preview it stood where the last write ended.
+  struct Step {
+    const char* what;
+    std::string sent;  // to the terminal, a key at a time
+    std::string keys;  // the same for the tests' machine
+    std::function<bool(const PtyTerminal&)> shown;
+  };
+  const auto row_has = [](int row, std::string text) {
+    return [row, text](const PtyTerminal& t) { return t.Row(row).find(text) != std::string::npos; };
+  };
+  const Step steps[] = {
+      {"the preview", "", "", row_has(22, kStatusEnd)},
+      {"F1's entry", "\x1bOP", "\x01", row_has(22, "(0-15)")},
+      {"typing", "7,1", "7,1", row_has(22, "(0-15) 7,1")},
+      {"Backspace", "\x7f", "\x7f", [](const PtyTerminal& t) { return t.Row(22).find("(0-15) 7,1") == std::string::npos; }},
+      {"Enter", "1,15,1,14,1\r", "1,15,1,14,1\r", row_has(22, kStatusEnd)},
+  };
+  StartWith();
+  std::string keys;
+  for (const Step& step : steps) {
+    for (const char c : step.sent) terminal.Send(std::string(1, c));
+    ASSERT_TRUE(terminal.WaitUntil([&] { return step.shown(terminal); })) << step.what << "\n" << terminal.Screen();
+    terminal.Settle();
+    keys += step.keys;
+    EXPECT_EQ(Where(terminal.Cursor()), Where(PcCursor("7,1,15,1,14,1\r\n", keys))) << step.what;
+  }
+}
+
+TEST(Cursor, TheLastScreenLeavesTheCursorWhereThePcKeepsIt) {
+  // F3's and F10's cleared screens, and the error reports, as the terminal
+  // shows them before it is handed back.
+  struct Case {
+    const char* what;
+    std::optional<std::string> config;
+    std::string sent, keys;
+  };
+  const Case cases[] = {
+      {"F3", "7,1,15,1,14,1\r\n", "\x1bOR", "\x03"},
+      {"F10", "7,1,15,1,14,1\r\n", "\x1b[21~", "\x0a"},
+      {"F3 in the entry", "7,1,15,1,14,1\r\n", "\x1bOP\x1bOR4,0,15,2,14,3\r", "\x01\x03" "4,0,15,2,14,3\r"},
+      {"the error report of no file", std::nullopt, "", ""},
+      {"the error report of a short file", "7,1\r\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    if (c.config) folder.Write("VCRAFT.CFG", *c.config);
+    PtyTerminal t;
+    t.Start(kBinary, folder.Path());
+    if (!c.sent.empty()) {
+      ASSERT_TRUE(t.WaitForText(e2e::kStatusEnd)) << c.what << "\n" << t.Screen();
+      t.Settle();
+      for (std::size_t at = 0; at < c.sent.size();) {
+        // A key's sequence whole, a typed character alone.
+        const std::size_t length = c.sent[at] == '\x1b' ? (c.sent[at + 2] == '2' ? 5 : 3) : 1;
+        t.Send(c.sent.substr(at, length));
+        at += length;
+        t.Settle(50ms);
+      }
+    }
+    ASSERT_TRUE(t.Wait(10s).has_value()) << c.what;
+    ASSERT_TRUE(t.CursorAtMouseOff().has_value()) << c.what;
+    EXPECT_EQ(Where(*t.CursorAtMouseOff()), Where(PcCursor(c.config, c.keys))) << c.what;
+  }
 }
 
 TEST(Cursor, InTheEntryTheCursorIsThePcsBlinkingUnderlineInBrightWhiteWhereTheTerminalTakesIt) {

@@ -169,6 +169,33 @@ TEST(TerminalEdges, KeysWaitWhileTheTerminalIsTooSmallAndActOnceItShowsAgain) {
   EXPECT_EQ(small.EndingSignal(), SIGTERM);
 }
 
+TEST(TerminalEdges, F3EndsTheProgramAtOnceWhileTheTerminalIsTooSmall) {
+  // With F1 and F10 typed before it, and waiting: nothing saved, nothing
+  // left of the program on the terminal, and nothing of the keys left to
+  // the shell.
+  const std::string before[] = {"", "\x1bOP\x1b[21~a"};
+  for (const std::string& keys : before) {
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    // F10 would write the file as 8,1,15,1,14,1.
+    ASSERT_TRUE(Launch(t, folder, "7.6,1,15,1,14,1\n"));
+    t.Settle();
+    t.Resize(20, 60);
+    ASSERT_TRUE(t.WaitForText("or press F3 to quit.")) << t.Screen();
+    for (std::size_t at = 0; at < keys.size();) {
+      const std::size_t length = keys[at] == '\x1b' ? (keys[at + 2] == '2' ? 5 : 3) : 1;
+      t.Send(keys.substr(at, length));
+      at += length;
+    }
+    t.Settle(200ms);
+    t.Send("\x1bOR");
+    EXPECT_EQ(t.Wait(), 0) << testing::PrintToString(keys) << "\n" << t.Screen();
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7.6,1,15,1,14,1\n");
+    EXPECT_EQ(NotHandedBack(t), "");
+    EXPECT_EQ(t.TakeUnread(), "");
+  }
+}
+
 TEST(TerminalEdges, ClosingTheTerminalEndsTheProgramEvenWithNoHangupSignal) {
   // The kernel sends SIGHUP for a closed terminal to the session leader
   // only; a shell that ignores HUP passes none on. Here the session leader is

@@ -184,10 +184,8 @@ bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out
 
 void FrameWriter::MoveCursor(int row, int column, std::string& out) {
   Notice();
-  if (row == row_ && column == column_) return;
-  out += strings_.move(row, column);
-  row_ = row;
-  column_ = column;
+  // The cells passed over, if rewritten, are those the terminal shows.
+  GoTo(row, column, shown_, out);
 }
 
 void FrameWriter::Normal(std::string& out) {

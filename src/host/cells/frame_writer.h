@@ -59,6 +59,8 @@ class FrameWriter {
   // row); false when it already did. std::invalid_argument, with nothing
   // appended, for a frame of any other size.
   bool Write(const std::vector<TerminalCell>& cells, std::string& out);
+  // Appends the cheapest way to put the cursor at `row`, `column` (0-based):
+  // nothing where it stands there already.
   void MoveCursor(int row, int column, std::string& out);
   // Normal attributes, for whatever draws next; the cursor's place is lost.
   void Normal(std::string& out);

@@ -7,6 +7,7 @@
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminfo_strings.h"
 #include "host/terminal/width_probe.h"
+#include "pc/screen_notices.h"
 
 namespace host::terminal {
 
@@ -15,6 +16,10 @@ namespace {
 // How often a busy program looks for keys, on the coarse clock (which moves in
 // steps of a few milliseconds).
 constexpr pc::Nanos kPollInterval = 1'000'000;
+// Keys held while the terminal is too small, at most; more are dropped. As
+// many as the terminal's input queue holds bytes on Linux, where they waited
+// before F3 had to be seen among them.
+constexpr std::size_t kMostHeldEvents = 4096;
 
 }  // namespace
 
@@ -167,12 +172,14 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   if (!poll_due_ && now - last_poll_ < kPollInterval) return;
   poll_due_ = false;
   last_poll_ = now;
-  // While the screen is too small to show, keys wait in the terminal: none
-  // may act unseen. A hangup still ends the program, since a program that is
-  // not the session leader may get no SIGHUP for it.
+  // While the screen is too small to show, keys are held: none may act
+  // unseen, but F3, which loses nothing, acts at once. A hangup still ends the
+  // program, since a program that is not the session leader may get no SIGHUP
+  // for it.
   if (notice_.Shown()) {
     const InputState input = terminal_.LookAtInput(0, false);
     if (input.hung_up || input.invalid) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
+    TakeWhileTooSmall(out);
     return;
   }
   // Keys may have been read already while a frame waited for the answer;
@@ -180,6 +187,24 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   out.insert(out.end(), decoded_.begin(), decoded_.end());
   decoded_.clear();
   ReadInput(out);
+}
+
+void TerminalBackend::TakeWhileTooSmall(std::vector<pc::Event>& out) {
+  // F3 goes out at once, read before the notice came up or now.
+  const auto held = std::stable_partition(decoded_.begin(), decoded_.end(),
+                                          [](const pc::Event& event) { return !pc::ActsWhileTooSmall(event); });
+  out.insert(out.end(), held, decoded_.end());
+  decoded_.erase(held, decoded_.end());
+  std::vector<pc::Event> arrived;
+  ReadInput(arrived);
+  for (const pc::Event& event : arrived) {
+    if (pc::ActsWhileTooSmall(event)) {
+      out.push_back(event);
+    } else if (event.kind != pc::Event::Kind::Click && decoded_.size() < kMostHeldEvents) {
+      // A click was made on the notice, not on the screen: dropped.
+      decoded_.push_back(event);
+    }
+  }
 }
 
 bool TerminalBackend::ReadyForFrame() {
@@ -207,10 +232,10 @@ void TerminalBackend::Wait() {
     const int ms = *left > 0 ? static_cast<int>(*left / 1'000'000) + 1 : 0;
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
   };
-  if (!notice_.Shown()) wake_after(input_.EscapeDue());
+  wake_after(input_.EscapeDue());
   // A frame held for an answer that may never come goes out at the bound.
   wake_after(flow_.HeldFor());
-  terminal_.Wait(!notice_.Shown(), timeout);
+  terminal_.Wait(true, timeout);
   poll_due_ = true;
   TakeWakeups();
 }
@@ -236,9 +261,13 @@ bool TerminalBackend::Redraw(bool everything) {
   if (sent && cursor_visible_) frame_ += cursor_shape_;
   sent = writer_->Write(cells_, frame_) || sent;
   drawn_ = true;
-  // A hidden cursor may stand anywhere.
-  if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
-  sent = sent || !frame_.empty();
+  // Shown or hidden, the cursor stands where the PC keeps it: braille
+  // displays and screen readers follow it either way. A hidden one moves
+  // through every repaint pass; its move alone asks the terminal nothing,
+  // so that no answer comes between the pieces of a key split on the line.
+  const std::size_t before_move = frame_.size();
+  writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
+  sent = sent || (cursor_visible_ && frame_.size() != before_move);
   terminal_.Output().Frame(frame_);
   return sent;
 }

@@ -79,6 +79,9 @@ class TerminalBackend : public pc::Backend {
   // What the terminal sent, into `out`: keys, the answers, its hangup.
   void ReadInput(std::vector<pc::Event>& out);
   void TakeWakeups();
+  // While the notice stands: what the terminal sent read and held, but for
+  // F3, which goes into `out`, and the clicks, which are dropped.
+  void TakeWhileTooSmall(std::vector<pc::Event>& out);
   // Whether anything the terminal shows changed.
   bool Redraw(bool everything);
   // What the terminal said of the width probe, and the probe over once its
@@ -99,7 +102,7 @@ class TerminalBackend : public pc::Backend {
   pc::Nanos last_poll_ = 0;
   bool poll_due_ = true;
   bool end_told_ = false;
-  std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited
+  std::vector<pc::Event> decoded_;  // keys and clicks read while a frame waited or the notice stood
   // What the program last presented, and as the terminal shows it.
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};
   bool monochrome_ = false;

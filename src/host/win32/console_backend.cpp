@@ -180,7 +180,9 @@ void ConsoleBackend::ReadInput() {
         TranslateKeyEvent(records[i].Event.KeyEvent, keys);
         for (const pc::Key key : keys) events.push_back(pc::Event::OfKey(key));
       } else if (records[i].EventType == MOUSE_EVENT) {
-        if (const auto click = ClickOf(records[i].Event.MouseEvent)) events.push_back(*click);
+        // While the notice stands, a click is on the notice, not on the screen.
+        const auto click = ClickOf(records[i].Event.MouseEvent);
+        if (click && !too_small_) events.push_back(*click);
       } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         resized_ = true;
       }
@@ -188,7 +190,7 @@ void ConsoleBackend::ReadInput() {
     }
   }
   for (const pc::Event& event : events) {
-    if (input_events_.size() < kMostHeldKeys) input_events_.push_back(event);
+    if (input_events_.size() < kMostHeldKeys || pc::ActsWhileTooSmall(event)) input_events_.push_back(event);
   }
 }
 
@@ -210,9 +212,15 @@ void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
     CheckSize(true);
     out.push_back(pc::Event::Resized());
   }
-  // While the screen is too small to show, keys and clicks wait: none may
-  // act unseen.
-  if (too_small_) return;
+  // While the screen is too small to show, keys wait: none may act unseen,
+  // but F3, which loses nothing, acts at once.
+  if (too_small_) {
+    const auto held = std::stable_partition(input_events_.begin(), input_events_.end(),
+                                            [](const pc::Event& event) { return !pc::ActsWhileTooSmall(event); });
+    out.insert(out.end(), held, input_events_.end());
+    input_events_.erase(held, input_events_.end());
+    return;
+  }
   out.insert(out.end(), input_events_.begin(), input_events_.end());
   input_events_.clear();
 }
@@ -222,7 +230,9 @@ void ConsoleBackend::Wait() {
   // again and again.
   ReadInput();
   read_due_ = true;
-  if (resized_ || ends_.Reason() != pc::EndReason::None || (!too_small_ && !input_events_.empty())) return;
+  const bool acts = std::any_of(input_events_.begin(), input_events_.end(),
+                                [this](const pc::Event& event) { return !too_small_ || pc::ActsWhileTooSmall(event); });
+  if (resized_ || ends_.Reason() != pc::EndReason::None || acts) return;
   HANDLE handles[2] = {ends_.Wakeup(), input_};
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
@@ -309,15 +319,13 @@ void ConsoleBackend::DrawBySequences() {
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = CellLook(shown_[2 * i], shown_[2 * i + 1], monochrome_, glyphs_);
   std::string frame;
   writer_->Write(cells_, frame);
-  // A hidden cursor may stand anywhere; a shown one is placed by the writer,
-  // which knows where the frame left it.
-  if (cursor_visible_) writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame);
+  // The cursor, shown or hidden, is placed by the writer, which knows where
+  // the frame left it.
+  writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame);
   if (!frame.empty()) vt_output_.Frame(frame);
-  if (cursor_visible_) {
-    position_valid_ = true;
-    shown_cursor_row_ = cursor_row_;
-    shown_cursor_column_ = cursor_column_;
-  }
+  position_valid_ = true;
+  shown_cursor_row_ = cursor_row_;
+  shown_cursor_column_ = cursor_column_;
 }
 
 void ConsoleBackend::DrawByAttribute() {
@@ -336,8 +344,9 @@ void ConsoleBackend::DrawByAttribute() {
 }
 
 void ConsoleBackend::ShowCursor() {
-  if (cursor_visible_ && (!position_valid_ || shown_cursor_row_ != cursor_row_ ||
-                          shown_cursor_column_ != cursor_column_)) {
+  // Hidden too, the cursor stands where the PC keeps it: screen readers
+  // follow it either way.
+  if (!position_valid_ || shown_cursor_row_ != cursor_row_ || shown_cursor_column_ != cursor_column_) {
     console_.MoveCursor(own_, COORD{Short(cursor_column_ - 1), Short(cursor_row_ - 1)});
     position_valid_ = true;
     shown_cursor_row_ = cursor_row_;

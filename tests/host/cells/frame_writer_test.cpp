@@ -159,6 +159,41 @@ TEST(FrameWriter, SendsOnlyWhatChanged) {
   EXPECT_EQ(out, "");
 }
 
+TEST(FrameWriter, TheCursorEndsWhereItIsPutByTheCheapestMoveAndNoneWhereItStands) {
+  // Random frames, each followed by the cursor put at a random place: the
+  // terminal's cursor stands there, the cells are untouched, and the move
+  // costs no more than a full move.
+  std::mt19937 random(5);
+  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
+  Model terminal;
+  std::vector<TerminalCell> cells(kRows * kColumns);
+  int shorter = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    for (int changes = static_cast<int>(random() % 6); changes > 0; --changes) {
+      TerminalCell& cell = cells[random() % cells.size()];
+      cell.SetGlyph(std::string(1, " ax"[random() % 3]));
+      cell.foreground = Colour::Indexed(static_cast<int>(random() % 2));
+    }
+    const int row = static_cast<int>(random() % kRows), column = static_cast<int>(random() % kColumns);
+    std::string out;
+    writer.Write(cells, out);
+    terminal.Run(out);
+    std::string move;
+    writer.MoveCursor(row, column, move);
+    terminal.Run(move);
+    ASSERT_EQ(terminal.row, row) << "frame " << frame << ": " << out << " then " << move;
+    ASSERT_EQ(terminal.column, column) << "frame " << frame << ": " << out << " then " << move;
+    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i << ": " << move;
+    const std::string full = "{M" + std::to_string(row) + "," + std::to_string(column) + "}";
+    EXPECT_LE(move.size(), full.size()) << move;
+    if (move.size() < full.size()) ++shorter;
+    std::string again;
+    writer.MoveCursor(row, column, again);
+    EXPECT_EQ(again, "") << "the cursor is there already";
+  }
+  EXPECT_GT(shorter, 0) << "a move in the row or the cells passed over is never taken";
+}
+
 TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
   Model terminal;
   TerminalOutput output([&terminal](std::string_view bytes) { terminal.Run(std::string(bytes)); });

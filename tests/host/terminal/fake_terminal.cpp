@@ -47,25 +47,54 @@ long FakeTerminal::Read(char* buffer, std::size_t size) {
   return static_cast<long>(n);
 }
 
+void FakeTerminal::FollowCursor(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (!sequence_.empty() || c == '\x1b') {
+      sequence_ += c;
+      // ESC ( B and ESC ( 0 pick a character set; a CSI ends at its final byte.
+      const bool charset = sequence_.size() == 3 && sequence_[1] == '(';
+      const bool csi = sequence_.size() > 2 && sequence_[1] == '[' && c >= '@' && c <= '~';
+      const bool other = sequence_.size() == 2 && c != '[' && c != '(' && c != ']';
+      const bool osc = sequence_.size() > 2 && sequence_[1] == ']' && (c == '\x07' || c == '\\');
+      if (!charset && !csi && !other && !osc) continue;
+      if (csi && (c == 'H' || c == 'G')) {
+        const std::string parameters = sequence_.substr(2, sequence_.size() - 3);
+        const std::size_t semicolon = parameters.find(';');
+        if (c == 'G') {
+          cursor_column = parameters.empty() ? 1 : std::stoi(parameters);
+        } else {
+          cursor_row = parameters.empty() ? 1 : std::stoi(parameters.substr(0, semicolon));
+          cursor_column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
+        }
+      }
+      sequence_.clear();
+      continue;
+    }
+    // A character: the first byte of one moves the cursor on.
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 || static_cast<unsigned char>(c) < 0x20) continue;
+    if (cursor_column == 0) continue;
+    cursor_column = cursor_column < columns ? cursor_column + 1 : 0;
+  }
+}
+
 bool FakeTerminal::Write(std::string_view bytes) {
   if (hung_up) return false;
   written += bytes;
-  int row = 1, column = 1;
-  for (std::size_t at = bytes.find('\x1b'); at != std::string_view::npos; at = bytes.find('\x1b', at + 1)) {
-    const std::string_view rest = bytes.substr(at);
-    int r = 0, c = 0, n = 0;
-    if (std::sscanf(std::string(rest.substr(0, 12)).c_str(), "\x1b[%d;%dH%n", &r, &c, &n) == 2 && n > 0) {
-      row = r;
-      column = c;
-    } else if (rest.starts_with("\x1b[6n")) {
-      ++places_asked;
-      if (answers_by_itself && reports_place) {
-        input.push_back("\x1b[" + std::to_string(row) + ';' + std::to_string(column + line_columns) + 'R');
-      }
-    } else if (rest.starts_with("\x1b[c")) {
-      ++asked;
-      if (answers_by_itself) Answer();
+  // A place asked for is answered where the cursor stands, the lines drawn
+  // line_columns wide.
+  for (std::size_t from = 0;;) {
+    const std::size_t ask = bytes.find("\x1b[6n", from);
+    FollowCursor(bytes.substr(from, ask == std::string_view::npos ? std::string_view::npos : ask - from));
+    if (ask == std::string_view::npos) break;
+    ++places_asked;
+    if (answers_by_itself && reports_place) {
+      input.push_back("\x1b[" + std::to_string(cursor_row) + ';' + std::to_string(cursor_column + line_columns - 1) + 'R');
     }
+    from = ask + 4;
+  }
+  for (std::size_t at = bytes.find("\x1b[c"); at != std::string_view::npos; at = bytes.find("\x1b[c", at + 1)) {
+    ++asked;
+    if (answers_by_itself) Answer();
   }
   return true;
 }
@@ -80,6 +109,7 @@ host::terminal::InputState FakeTerminal::LookAtInput(int timeout_ms, bool keys) 
 
 void FakeTerminal::Wait(bool keys, int timeout_ms) {
   waits.push_back(timeout_ms);
+  if (on_wait) on_wait();
   if ((keys && !input.empty()) || hung_up || resized || end != pc::EndReason::None) return;
   if (timeout_ms > 0) Advance(pc::Nanos{timeout_ms} * 1'000'000);
 }

@@ -4,6 +4,7 @@
 // small terminfo entry of its own, curses's notice and the signals noted.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,14 +28,19 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   // What the terminal was sent, since the last Take.
   std::string Take();
   std::string written;
+  // Where what it was sent has put the cursor, 1-based, as an xterm would:
+  // moves, the clear and written characters followed, other sequences
+  // taken to leave it. 0 where a write ran past the last column.
+  int cursor_row = 1, cursor_column = 1;
   // The terminal answers each device-attributes request by itself once it
   // has read it, or only when Answer() is called.
   bool answers_by_itself = false;
   int asked = 0;      // requests sent, all told
   void Answer();      // the answer to one request, as the next input
   // Asked for the cursor's place (CSI 6 n), a terminal that answers by itself
-  // reports it as standing `line_columns` past the last place it was moved
-  // to in the same write, and no report where `reports_place` is false.
+  // reports it where the cursor stands, a character of the line drawing
+  // having moved it `line_columns` on; no report where `reports_place` is
+  // false.
   int line_columns = 1;
   bool reports_place = true;
   int places_asked = 0;
@@ -45,6 +51,8 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   pc::Nanos now = 1'000'000'000;
   void Advance(pc::Nanos by) { now += by; }
   std::vector<int> waits;  // each Wait's timeout
+  // Run at the start of each Wait: the user acting while the program waits.
+  std::function<void()> on_wait;
 
   // The terminal's real size; Resize notes a new size as SIGWINCH would.
   int real_rows = 25, real_columns = 80;
@@ -57,6 +65,11 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   int refreshes = 0;
 
   pc::EndReason end = pc::EndReason::None;
+ private:
+  void FollowCursor(std::string_view bytes);
+  std::string sequence_;  // an escape sequence begun in an earlier write
+
+ public:
   bool resized = false;
   bool awaiting = false;
   bool stop_answers = false;  // what a stop would know of the answers

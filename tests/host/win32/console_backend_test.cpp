@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -270,7 +272,8 @@ TEST_F(ConsoleBackendTest, WithSequencesTheFrameWriterSendsOnlyWhatChangesTheScr
   EXPECT_EQ(console.Own().At(25, 2).background_rgb, 0x000000);
 
   // A change: where it is, its colours and its glyph; the cell after it is
-  // reached without a move, in the pen it left.
+  // reached without a move, in the pen it left. The hidden cursor stands
+  // after the change, as printing it leaves the PC's: no move to it.
   const struct {
     int column;
     char glyph;
@@ -281,18 +284,21 @@ TEST_F(ConsoleBackendTest, WithSequencesTheFrameWriterSendsOnlyWhatChangesTheScr
   };
   for (const auto& change : changes) {
     image.Put(5, change.column, static_cast<std::uint8_t>(change.glyph), 0x1E);
+    image.image.cursor_row = 5;
+    image.image.cursor_column = change.column + 1;
     console.Own().text.clear();
     backend.Present(image.image);
     EXPECT_EQ(console.Own().text, change.sent) << change.glyph;
     EXPECT_EQ(console.Own().At(change.column - 1, 4).glyph, static_cast<wchar_t>(change.glyph));
   }
-  // The cursor shown where the program puts it: sent with the frame.
+  // The cursor shown where the program puts it: sent with the frame, by the
+  // cheapest move from where the last change left it.
   image.image.cursor_visible = true;
   image.image.cursor_row = 5;
   image.image.cursor_column = 20;
   console.Own().text.clear();
   backend.Present(image.image);
-  EXPECT_EQ(console.Own().text, L"\x1b[5;20H");
+  EXPECT_EQ(console.Own().text, L"\x1b[20G");
   EXPECT_EQ(console.Own().cursor.X, 19);
 }
 
@@ -352,6 +358,42 @@ TEST_F(ConsoleBackendTest, TheCursorShowsWhereAndWhenTheProgramSaysEvenAfterSequ
   image.image.cursor_visible = false;
   backend.Present(image.image);
   EXPECT_FALSE(console.Own().cursor_info.bVisible);
+}
+
+TEST_F(ConsoleBackendTest, TheCursorStandsWhereThePcKeepsItAfterEveryFrameShownOrHidden) {
+  // Screen readers follow the console's cursor, hidden too: it stood where
+  // it was last shown, or where the last sequence left it.
+  struct Step {
+    const char* what;
+    int row, column;
+    bool visible;
+    const char* text;  // written on the row, from column 1
+  };
+  const Step steps[] = {
+      {"the preview", 23, 1, false, "  Tarvo Summer 1988   f1 Change Colors"},
+      {"the entry", 22, 55, true, "   Enter six color values seperated by comma's (0-15) "},
+      {"typing", 22, 58, true, "   Enter six color values seperated by comma's (0-15) 7,1"},
+      {"after Enter", 23, 1, false, "  Tarvo Summer 1988   f1 Change Colors"},
+      {"a repaint pass", 6, 24, false, "    Name          :    John Doe"},
+      {"the error report", 2, 28, false, "Error 53  at pgm-ctr: 4010 "},
+      {"F3's cleared screen", 1, 1, false, ""},
+  };
+  for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::Obeyed}) {
+    FakeConsole console(80, 25, sequences);
+    ConsoleBackend backend(console, ends);
+    for (const Step& step : steps) {
+      Image image;
+      image.Text(step.row == 23 ? 22 : step.row, 1, step.text, 0x0F);
+      image.image.cursor_row = step.row;
+      image.image.cursor_column = step.column;
+      image.image.cursor_visible = step.visible;
+      backend.Present(image.image);
+      const auto& own = console.Own();
+      EXPECT_EQ(own.cursor.Y + 1, step.row) << step.what << (backend.VirtualTerminal() ? " with sequences" : "");
+      EXPECT_EQ(own.cursor.X + 1, step.column) << step.what << (backend.VirtualTerminal() ? " with sequences" : "");
+      EXPECT_EQ(own.cursor_info.bVisible != FALSE, step.visible) << step.what;
+    }
+  }
 }
 
 TEST_F(ConsoleBackendTest, KeysComeInOrderWithTypeAheadAndOtherEventsTakenAway) {
@@ -444,6 +486,32 @@ TEST_F(ConsoleBackendTest, AWaitTakesEventsThatAreNotKeysAndEndsWithTheNextKey) 
   EXPECT_EQ(KeysOf(Polled(backend)), std::vector<Key>{Key::Of(Code::F3)});
 }
 
+TEST_F(ConsoleBackendTest, WhileTheConsoleIsTooSmallAWaitEndsWithF3ThoughOtherKeysAreHeld) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  Image image;
+  backend.Present(image.image);
+  console.Resize(70, 20, true);
+  PolledAll(backend, console);
+  ASSERT_TRUE(backend.TooSmall());
+  // Held keys wake no wait; F3, even one the wait itself takes in, does. A
+  // wait that does not end is ended by a focus event after a while, and the
+  // test fails rather than hangs.
+  console.QueueKey('1', L'1');
+  console.QueueKey(VK_F3, 0);
+  std::atomic<bool> woke{false};
+  std::thread guard([&] {
+    for (int waited = 0; waited < 5000 && !woke; ++waited) Sleep(1);
+    if (!woke) console.QueueFocus();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  backend.Wait();
+  woke = true;
+  guard.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(KeysOf(Polled(backend)), std::vector<Key>{Key::Of(Code::F3)});
+}
+
 TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntilItIsLargeAgain) {
   for (const bool with_event : {true, false}) {
     FakeConsole console;
@@ -460,13 +528,17 @@ TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntil
     }
     ASSERT_TRUE(backend.TooSmall()) << with_event;
     EXPECT_EQ(console.Row(0).substr(0, 37), "vcraft-colors needs at least 80 x 25.");
-    EXPECT_EQ(console.Row(1).substr(0, 34), "Make the terminal larger to go on.");
+    EXPECT_EQ(console.Row(1).substr(0, 55), "Make the terminal larger to go on, or press F3 to quit.");
     EXPECT_FALSE(console.Own().cursor_info.bVisible);
     console.QueueKey(VK_F1, 0);
     console.Queue(Mouse(4, 24, kLeft));
     console.Queue(Mouse(4, 24, 0));
+    console.QueueKey(VK_F10, 0);
     console.QueueKey('1', L'1');
-    EXPECT_TRUE(PolledAll(backend, console).empty()) << "no key or click may act unseen";
+    EXPECT_TRUE(PolledAll(backend, console).empty()) << "no key may act unseen";
+    // F3 acts at once, with Ctrl too, and the keys before it still wait.
+    console.QueueKey(VK_F3, 0, LEFT_CTRL_PRESSED);
+    EXPECT_EQ(PolledAll(backend, console), std::vector<Event>{Event::OfKey(Key::Of(Code::F3))});
     backend.Present(image.image);
     EXPECT_EQ(console.Row(0).substr(0, 13), "vcraft-colors") << "the notice stands";
     console.Resize(80, 25, true);
@@ -474,7 +546,8 @@ TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntil
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front().kind, Event::Kind::Resize);
     after.erase(after.begin());
-    EXPECT_EQ(after, (std::vector<Event>{Event::OfKey(Key::Of(Code::F1)), Event::ClickAt(25, 5),
+    // The click was made on the notice, where the screen was not: dropped.
+    EXPECT_EQ(after, (std::vector<Event>{Event::OfKey(Key::Of(Code::F1)), Event::OfKey(Key::Of(Code::F10)),
                                          Event::OfKey(Key::Character('1'))}));
     EXPECT_FALSE(backend.TooSmall());
     EXPECT_EQ(console.Row(2).substr(21, 11), "Vitacrafter");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "fake_console.h"
@@ -59,6 +61,35 @@ TEST(ProgramOnConsole, ColoursTypedAfterF1AreSavedByF10) {
   ASSERT_TRUE(run.outcome);
   EXPECT_EQ(run.outcome->status, 0);
   EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "0,15,15,0,15,0\r\n");
+  EXPECT_EQ(run.console.Active(), FakeConsole::kUser);
+}
+
+TEST(ProgramOnConsole, F3EndsTheProgramAtOnceWhileTheConsoleIsTooSmallAndF1AndF10Wait) {
+  OnConsole run;
+  run.folder.Write("VCRAFT.CFG", "7.6,1,15,1,14,1\n");  // F10 would write it as 8,1,15,1,14,1
+  std::atomic<bool> small{false}, ended{false};
+  run.once_running = [&] {
+    run.console.Resize(70, 20, true);
+    run.console.QueueKey(VK_F1, 0);
+    run.console.QueueKey(VK_F10, 0);
+    small = true;
+  };
+  // F3 once the program has taken F1 and F10 and waits; a program that has
+  // not ended well after it is stopped, so that the test fails rather than hangs.
+  std::thread user([&] {
+    while (!small || run.console.Unread() != 0) Sleep(1);
+    Sleep(50);
+    run.console.QueueKey(VK_F3, 0);
+    for (int waited = 0; waited < 10000 && !ended; ++waited) Sleep(1);
+    if (!ended) host::win32::EndRequests::Handle(CTRL_C_EVENT);
+  });
+  run.Run();
+  ended = true;
+  user.join();
+  ASSERT_TRUE(run.outcome);
+  EXPECT_EQ(run.outcome->status, 0);
+  EXPECT_EQ(run.outcome->end, pc::EndReason::None);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7.6,1,15,1,14,1\n");
   EXPECT_EQ(run.console.Active(), FakeConsole::kUser);
 }
 

@@ -132,7 +132,7 @@ Report ParseReport(const std::string& text) {
 }
 
 // The cells where `actual` differs from `expected`, blink aside, and the
-// cursor where the expected one is shown (a hidden cursor has no place).
+// cursor, shown or hidden: screen readers follow it either way.
 std::string Differences(const Dump& expected, const Dump& actual) {
   std::ostringstream out;
   int differing = 0;
@@ -156,8 +156,8 @@ std::string Differences(const Dump& expected, const Dump& actual) {
   if (differing > 10) out << "... and " << differing - 10 << " more attributes\n";
   if (expected.cursor_shown != actual.cursor_shown) {
     out << "the cursor is " << (actual.cursor_shown ? "shown" : "hidden") << "\n";
-  } else if (expected.cursor_shown &&
-             (expected.cursor_row != actual.cursor_row || expected.cursor_column != actual.cursor_column)) {
+  }
+  if (expected.cursor_row != actual.cursor_row || expected.cursor_column != actual.cursor_column) {
     out << "the cursor is at " << actual.cursor_row << "," << actual.cursor_column << ", not "
         << expected.cursor_row << "," << expected.cursor_column << "\n";
   }
@@ -518,6 +518,22 @@ TEST(ConsoleDriver, AnErrorAtTheStartIsReportedInTheUsersBufferAsOnUnix) {
     EXPECT_EQ(back.cursor_row, static_cast<int>(rows.size()) + 1) << config;
     EXPECT_EQ(back.cursor_column, 1) << config;
     EXPECT_EQ(back.input_mode, report.mode_at_start) << config;
+  }
+}
+
+TEST(ConsoleDriver, F3AndF10LeaveTheProgramsLastScreenAndItsCursorAsOnUnix) {
+  SKIP_WITHOUT_DRIVER();
+  for (const Code key : {Code::F3, Code::F10}) {
+    const char* name = key == Code::F3 ? "F3" : "F10";
+    DriverRun run;
+    run.folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+    const Report report =
+        run.Run(Join({kPreviewStands, {"hold", std::string("key ") + name, "wait-exit", "dump last screen"}}));
+    EXPECT_EQ(report.exit_code, 0u) << name;
+    EXPECT_EQ(Differences(UnixScreen("7,1,15,1,14,1\r\n", [key](auto& keys) { keys.KeyWhenWaiting(Key::Of(key)); }),
+                          report.At("last screen")),
+              "")
+        << name;
   }
 }
 
