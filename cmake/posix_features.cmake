@@ -10,12 +10,8 @@ include(CheckStructHasMember)
 
 option(VCRAFT_PORTABLE_POSIX "Take the POSIX host's portable ways even where the system has faster ones" OFF)
 
-# Checks that are Linux's own (or take a Linux form): all off in the portable build.
-function(vcraft_fast_path variable source)
-  if(VCRAFT_PORTABLE_POSIX)
-    set(${variable} 0 PARENT_SCOPE)
-    return()
-  endif()
+# Checks of the portable ways themselves, kept in every build: 1 or 0.
+function(vcraft_portable variable source)
   check_cxx_source_compiles("${source}" ${variable}_FOUND)
   if(${variable}_FOUND)
     set(${variable} 1 PARENT_SCOPE)
@@ -24,13 +20,13 @@ function(vcraft_fast_path variable source)
   endif()
 endfunction()
 
-# Checks of the portable ways themselves, kept in every build.
-function(vcraft_portable variable source)
-  check_cxx_source_compiles("${source}" ${variable}_FOUND)
-  if(${variable}_FOUND)
-    set(${variable} 1 PARENT_SCOPE)
-  else()
+# Checks that are Linux's own (or take a Linux form): all off in the portable build.
+function(vcraft_fast_path variable source)
+  if(VCRAFT_PORTABLE_POSIX)
     set(${variable} 0 PARENT_SCOPE)
+  else()
+    vcraft_portable(${variable} "${source}")
+    set(${variable} ${${variable}} PARENT_SCOPE)
   endif()
 endfunction()
 
