@@ -92,7 +92,7 @@ PosixFileSystem::~PosixFileSystem() { ::close(dir_); }
 std::optional<std::string> PosixFileSystem::Find(std::string_view name) { return FindEntry(dir_, name); }
 
 pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
-  return OpenInput(*this, dir_, name, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_, file);
+  return OpenInput(*this, dir_, name, lock_clock_->Now() + lock_wait_, *lock_calls_, *lock_clock_, file);
 }
 
 pc::FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
@@ -116,7 +116,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     return status;
   };
   if (!foreign_link_.empty()) return foreign(foreign_link_, foreign_owner_);
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  const auto deadline = lock_clock_->Now() + lock_wait_;
   for (;;) {
     WalkedPath target;
     if (const int err = WalkPath(dir_, name, shown_, false, target)) {
@@ -141,7 +141,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor path;
     struct stat st {};
     if (const int err = LookAt(target.Folder(), target.name, path, st)) {
-      if (err == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
+      if (err == ENOENT && lock_clock_->Now() < deadline) continue;  // replaced meanwhile
       return Failure(err, pc::FileStep::Open);
     }
     if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get() >= 0 ? path.Get() : target.Folder())) {
@@ -159,13 +159,13 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
     if (path.Get() < 0 && OnPseudoFileSystem(fd.Get())) return {pc::FileError::NotRegular, pc::FileStep::Open};
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_)) {
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_, *lock_clock_)) {
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
-      if (std::chrono::steady_clock::now() < deadline) continue;
+      if (lock_clock_->Now() < deadline) continue;
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
     if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);

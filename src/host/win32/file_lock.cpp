@@ -1,27 +1,27 @@
 #include "host/win32/file_lock.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "host/win32/file_handle.h"
+#include "pc/retry_pause.h"
 
 namespace host::win32 {
 
 namespace {
 
-// A lock cannot be waited for with a time limit, so the wait is a series of
-// tries, quick at first: a save takes milliseconds.
+// The monotonic clock, paused by Sleep in whole milliseconds, rounded up.
+class SystemRetryClock : public pc::RetryClock {
+ public:
+  pc::Deadline Now() override { return std::chrono::steady_clock::now(); }
+  void Pause(std::chrono::nanoseconds length) override {
+    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
+  }
+};
+
 template <typename Try>
 bool TryUntil(Deadline deadline, Try attempt) {
-  using namespace std::chrono;
-  DWORD pause = 1;
-  for (;;) {
-    if (attempt()) return true;
-    const auto now = steady_clock::now();
-    if (now >= deadline) return false;
-    const auto left = duration_cast<milliseconds>(deadline - now).count() + 1;
-    Sleep(static_cast<DWORD>(std::min<long long>(pause, left)));
-    pause = std::min<DWORD>(pause * 2, 25);
-  }
+  SystemRetryClock clock;
+  return pc::RetryUntil(clock, deadline, attempt);
 }
 
 }  // namespace
