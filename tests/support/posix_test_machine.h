@@ -32,6 +32,11 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
       fail_truncate = 0, fail_sync = 0;
   int fail_attribute = 0;          // setting an extended attribute on the new file
   bool pseudo_file_system = false;  // as if every file were one of the kernel's own (proc, sysfs)
+  // The file-system check failing with this errno: on every descriptor, or
+  // (as FreeBSD's may) only on those that only look (O_PATH).
+  int fail_statfs = 0;
+  int fail_reopen = 0;  // opening the old file for writing
+  bool fail_statfs_only_looking = false;
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
   // A read of the file that fails with this errno once `fail_reading_after`
@@ -48,6 +53,7 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
 
  protected:
   int OpenForReading(int dir, const std::string& name, int& fd) override;
+  int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) override;
   int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
   std::string TemporaryName(const std::string& name) override;
   int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) override;
@@ -55,7 +61,7 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   int Flush(int fd) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int SetAttribute(int fd, const std::string& name, const std::string* value) override;
-  bool OnPseudoFileSystem(int fd) override;
+  int CheckFileSystem(int fd, bool& pseudo) override;
   int RenameOver(int dir, const std::string& from, const std::string& to) override;
   int Truncate(int fd, off_t length) override;
   int SyncFolder(int dir) override;

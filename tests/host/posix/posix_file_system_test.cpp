@@ -745,7 +745,10 @@ struct FileSystemKinds : PosixFileSystem {
   using PosixFileSystem::PosixFileSystem;
   bool Pseudo(const std::string& path) {
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    const bool pseudo = fd >= 0 && OnPseudoFileSystem(fd);
+    bool pseudo = false;
+    if (fd >= 0) {
+      EXPECT_EQ(CheckFileSystem(fd, pseudo), 0) << path;
+    }
     if (fd >= 0) ::close(fd);
     return pseudo;
   }
