@@ -22,7 +22,7 @@ namespace host::posix {
 #if VCRAFT_HAVE_O_PATH
 inline constexpr int kOpenForLookups = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #elif VCRAFT_HAVE_O_SEARCH
-inline constexpr int kOpenForLookups = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+inline constexpr int kOpenForLookups = VCRAFT_O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 #else
 inline constexpr int kOpenForLookups = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
