@@ -16,6 +16,17 @@ namespace testing_support {
 // (as lockf and most databases take it), or an open-file-description lock.
 enum class OtherLock { FlockCommand, Record, OpenFileDescription };
 
+// Each kind, as the tests' messages name it.
+struct NamedOtherLock {
+  const char* what;
+  OtherLock how;
+};
+inline constexpr NamedOtherLock kOtherLocks[] = {
+    {"flock(1)", OtherLock::FlockCommand},
+    {"an fcntl record lock", OtherLock::Record},
+    {"an open-file-description lock", OtherLock::OpenFileDescription},
+};
+
 class LockOfAnotherProcess {
  public:
   LockOfAnotherProcess(const std::string& path, OtherLock how, bool exclusive) {

@@ -107,14 +107,6 @@ TEST_P(LockLists, ASaveOverAnOldFileAndAReadGoThroughAtOnce) {
 }
 
 TEST_P(LockLists, AnotherProgramsLockHoldsOffForTheWholeWaitAndTheFileIsLeftAlone) {
-  const struct {
-    const char* what;
-    OtherLock how;
-  } kinds[] = {
-      {"flock(1)", OtherLock::FlockCommand},
-      {"an fcntl record lock", OtherLock::Record},
-      {"an open-file-description lock", OtherLock::OpenFileDescription},
-  };
   // How long a wait took on the fake clock, and that no pause of it was long.
   const auto waited = [&](auto operation) {
     const auto start = clock_.Now();
@@ -126,7 +118,7 @@ TEST_P(LockLists, AnotherProgramsLockHoldsOffForTheWholeWaitAndTheFileIsLeftAlon
     }
     return clock_.Now() - start;
   };
-  for (const auto& kind : kinds) {
+  for (const auto& kind : testing_support::kOtherLocks) {
     {
       LockOfAnotherProcess saving(Path(), kind.how, true);
       if (!saving.Held() && kind.how == OtherLock::FlockCommand) continue;  // no flock(1) here (util-linux)

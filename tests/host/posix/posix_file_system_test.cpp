@@ -914,15 +914,7 @@ TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
 }
 
 TEST(PosixFileSystem, ALockOfAnyKindThatAnotherProgramHoldsIsWaitedFor) {
-  const struct {
-    const char* what;
-    OtherLock how;
-  } kinds[] = {
-      {"flock(1)", OtherLock::FlockCommand},
-      {"an fcntl record lock", OtherLock::Record},
-      {"an open-file-description lock", OtherLock::OpenFileDescription},
-  };
-  for (const auto& kind : kinds) {
+  for (const auto& kind : testing_support::kOtherLocks) {
     for (bool hard_link : {false, true}) {
       TempFolder folder;
       folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
