@@ -18,7 +18,7 @@ struct CommandLine {
   std::string folder = ".";       // the folder whose VCRAFT.CFG is shown and saved
   bool folder_given = false;      // named on the command line, not the default
   std::string values;             // for Set: T,t,V,v,L,l as given
-  bool values_given = false;      // --set was given, for Contrast too
+  bool values_given = false;      // --set was given: for Contrast, its values are told
   std::string error;              // for Usage: what was wrong, one line
 };
 

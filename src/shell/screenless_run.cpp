@@ -14,7 +14,7 @@ Ending RunWithoutScreen(const CommandLine& line, const Invocation& invocation, p
                         pc::FileSystem& files, const HoldingEnds& holding_ends) {
   const bool contrast = line.action == CommandLine::Action::Contrast;
   std::optional<ColorScheme> scheme;
-  if (line.values_given) {
+  if (line.action == CommandLine::Action::Set || (contrast && line.values_given)) {
     std::string error;
     scheme = ParseSchemeValues(line.values, error);
     if (!scheme) return Ending{kCannotStart, ProgramLine(text::Printable(error)), {}};
