@@ -91,7 +91,7 @@ std::string UsageText() {
          "  --help               show this text\n"
          "  --version            show the version\n"
          "\n"
-         "After a save, a pair below 3:1 is named on stderr.\n"
+         "After a save, each pair that is hard to read (below 3:1) is named on stderr.\n"
          "--show, --set and --contrast need no terminal. See vcraft-colors(1).\n";
 }
 

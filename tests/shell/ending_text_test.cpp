@@ -207,7 +207,8 @@ TEST(EndingText, AnswersHelpVersionAndABadLineAtOnce) {
   EXPECT_EQ(usage->error, "vcraft-colors: unknown option --frob; see vcraft-colors --help\n");
   EXPECT_FALSE(usage->output.has_value());
 
-  for (const auto action : {CommandLine::Action::Run, CommandLine::Action::Show, CommandLine::Action::Set}) {
+  for (const auto action : {CommandLine::Action::Run, CommandLine::Action::Show, CommandLine::Action::Set,
+                            CommandLine::Action::Contrast}) {
     line.action = action;
     EXPECT_FALSE(AnswerAtOnce(line, "1.2.3").has_value());
   }
