@@ -243,6 +243,18 @@ TEST(WindowsProgram, ModifiedFunctionKeysAreTheKeys) {
   }
 }
 
+TEST(WindowsProgram, F10OfAHardPairSaysSoOnStderrInTheUnixProgramsWords) {
+  WindowsProgram run;
+  run.StartWith("7,1,15,1,9,1\r\n");
+  run.terminal.Send(kF10);
+  EXPECT_EQ(run.terminal.Wait(20s), 0);
+  std::string err = run.terminal.Stderr();
+  std::erase(err, '\r');
+  EXPECT_EQ(err, "vcraft-colors: the label pair 9 on 1 has a contrast of 2.6:1 and is hard to read\n");
+  EXPECT_EQ(run.terminal.Output().find("contrast"), std::string::npos);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,9,1\r\n");
+}
+
 TEST(WindowsProgram, AFailedSaveReportsTheErrorAndKeepsTheOldFile) {
   WindowsProgram run;
   PtyTerminal& terminal = run.terminal;
