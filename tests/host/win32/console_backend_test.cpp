@@ -447,6 +447,11 @@ TEST_F(ConsoleBackendTest, OnlyALeftPressOnTheScreenIsAClickInOrderWithTheKeys) 
       Mouse(10, 2, 0, MOUSE_MOVED),                // moved
       Mouse(10, 2, kRight),                        // another button
       Mouse(10, 2, kRight | kLeft),                // the left one while it is held
+      Mouse(10, 2, kLeft),                         // the right one let go while the left is held
+      Mouse(10, 2, kLeft | kRight),                // and pressed again
+      Mouse(10, 2, kLeft | kRight | FROM_LEFT_2ND_BUTTON_PRESSED),  // the middle one too
+      Mouse(10, 2, kLeft | FROM_LEFT_2ND_BUTTON_PRESSED),           //
+      Mouse(10, 2, kLeft),                         //
       Mouse(10, 2, 0),                             //
       Mouse(10, 2, kLeft, DOUBLE_CLICK),           // the second press of a double click
       Mouse(10, 2, 0),                             //
