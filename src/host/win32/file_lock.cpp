@@ -9,22 +9,37 @@ namespace host::win32 {
 
 namespace {
 
-// The monotonic clock, paused by Sleep in whole milliseconds, rounded up.
-class SystemRetryClock : public pc::RetryClock {
+class SteadyClock : public WaitClock {
  public:
-  pc::Deadline Now() override { return std::chrono::steady_clock::now(); }
-  void Pause(std::chrono::nanoseconds length) override {
-    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
-  }
+  Deadline Now() override { return std::chrono::steady_clock::now(); }
+  void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 };
 
-template <typename Try>
-bool TryUntil(Deadline deadline, Try attempt) {
-  SystemRetryClock clock;
-  return pc::RetryUntil(clock, deadline, attempt);
-}
+// The pauses of the rule both hosts wait by, on a clock that sleeps in
+// whole milliseconds: each rounded up to one.
+class InWholeMilliseconds : public pc::RetryClock {
+ public:
+  explicit InWholeMilliseconds(WaitClock& clock) : clock_(clock) {}
+  pc::Deadline Now() override { return clock_.Now(); }
+  void Pause(std::chrono::nanoseconds length) override {
+    clock_.Pause(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
+  }
+
+ private:
+  WaitClock& clock_;
+};
 
 }  // namespace
+
+WaitClock& SystemWaitClock() {
+  static SteadyClock clock;  // no state of its own
+  return clock;
+}
+
+bool TryUntil(Deadline deadline, const std::function<bool()>& attempt, WaitClock& clock) {
+  InWholeMilliseconds paced(clock);
+  return pc::RetryUntil(paced, deadline, attempt);
+}
 
 DWORD OpenWaiting(const std::wstring& path, DWORD access, DWORD flags, Deadline deadline, HANDLE& file) {
   DWORD error = 0;
