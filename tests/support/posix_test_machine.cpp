@@ -101,6 +101,11 @@ int FaultyFileSystem::OpenForReading(int dir, const std::string& name, int& fd) 
   return fail_read ? fail_read : PosixFileSystem::OpenForReading(dir, name, fd);
 }
 
+int FaultyFileSystem::LookUp(int dir, const std::string& name, struct stat& st, bool follow) {
+  if (fail_lookup && (fail_lookup_of.empty() || name == fail_lookup_of)) return fail_lookup;
+  return PosixFileSystem::LookUp(dir, name, st, follow);
+}
+
 int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd,
                                       std::string& temporary) {
   if (fail_create) return fail_create;

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "host/posix/descriptor.h"
+#include "host/posix/entry_lookup.h"
 #include "host/posix/pseudo_file_system.h"
 
 namespace host::posix {
@@ -89,6 +90,10 @@ int DiskCalls::OpenForReading(int dir, const std::string& name, int& fd) {
   // Non-blocking, so that a FIFO or a device cannot hold the open.
   fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return fd < 0 ? errno : 0;
+}
+
+int DiskCalls::LookUp(int dir, const std::string& name, struct stat& st, bool follow) {
+  return StatEntry(dir, name, st, follow);
 }
 
 std::string DiskCalls::TemporaryName(const std::string& name) {

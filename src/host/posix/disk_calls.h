@@ -2,6 +2,7 @@
 // The calls of a read or a save that touch the disk, one each, so that tests
 // can make any of them fail. Each returns 0 or an errno value.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "host/posix/posix_features.h"
@@ -17,6 +18,9 @@ class DiskCalls {
   virtual ~DiskCalls() = default;
 
   virtual int OpenForReading(int dir, const std::string& name, int& fd);
+  // The status of the entry `name` of `dir` as the lookup by name sees it,
+  // through a link or of the link itself.
+  virtual int LookUp(int dir, const std::string& name, struct stat& st, bool follow);
   // A new file in `dir` for the contents of `name`: unnamed where the file
   // system allows it (`temporary` is then empty), else under a fresh name.
   virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);

@@ -89,7 +89,13 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
 
 PosixFileSystem::~PosixFileSystem() { ::close(dir_); }
 
-std::optional<std::string> PosixFileSystem::Find(std::string_view name) { return FindEntry(dir_, name); }
+pc::FileStatus PosixFileSystem::Find(std::string_view name, std::optional<std::string>& found) {
+  const auto look = [this](int dir, const std::string& entry, struct stat& st, bool follow) {
+    return LookUp(dir, entry, st, follow);
+  };
+  if (const int err = FindEntry(dir_, name, found, look)) return Failure(err, pc::FileStep::Open);
+  return {};
+}
 
 pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
   return OpenInput(*this, dir_, name, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_, file);

@@ -32,6 +32,7 @@
 #include "host/posix/pseudo_file_system.h"
 #include "host/posix/rename_save.h"
 #include "support/lock_of_another_process.h"
+#include "support/found_entry.h"
 #include "support/posix_test_machine.h"
 
 namespace host::posix {
@@ -90,8 +91,8 @@ TEST(PosixFileSystem, FindsTheFileByNameWhateverItsCase) {
     for (const auto& name : c.files) folder.Write(name, "1");
     for (const auto& name : c.folders) ::mkdir((folder.Path() + "/" + name).c_str(), 0755);
     PosixFileSystem files(folder.Path());
-    EXPECT_EQ(files.Find("VCRAFT.CFG"), c.found) << c.what;
-    EXPECT_EQ(files.Find("vcraft.cfg"), c.found) << c.what;
+    EXPECT_EQ(testing_support::FoundEntry(files, "VCRAFT.CFG"), c.found) << c.what;
+    EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), c.found) << c.what;
   }
 }
 
@@ -104,7 +105,7 @@ TEST(PosixFileSystem, AFolderThatCanBeEnteredButNotListedStillHoldsTheFile) {
   ::chmod(folder.Path().c_str(), 0711);
   EXPECT_TRUE(AsNobody([&] {
     PosixFileSystem files(folder.Path());
-    const auto found = files.Find("VCRAFT.CFG");
+    const auto found = testing_support::FoundEntry(files, "VCRAFT.CFG");
     return found == "vcraft.cfg" && ReadAll(files, *found) == "7,1,15,1,14,1\r\n" &&
            files.Replace(*found, "1,2,3,4,5,6\r\n");  // in place: the folder is not writable
   }));
@@ -522,7 +523,9 @@ TEST(PosixFileSystem, AFolderDeeperThanPathMaxWorks) {
       if (fd < 0 || ::write(fd, "old", 3) != 3) ::_exit(4);
       ::close(fd);
       PosixFileSystem files(".");
-      if (files.Find("vcraft.cfg") != "VCRAFT.CFG" || ReadAll(files, "VCRAFT.CFG") != "old") ::_exit(5);
+      if (testing_support::FoundEntry(files, "vcraft.cfg") != "VCRAFT.CFG" || ReadAll(files, "VCRAFT.CFG") != "old") {
+        ::_exit(5);
+      }
       if (!files.Replace("VCRAFT.CFG", "new") || ReadAll(files, "VCRAFT.CFG") != "new") ::_exit(6);
     }
     // Clean up from the bottom.

@@ -1,0 +1,82 @@
+// What a save may leave behind, and what it may not make: a lookup that
+// failed names no file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/posix/posix_file_system.h"
+#include "shell/program.h"
+#include "support/found_entry.h"
+#include "support/posix_test_machine.h"
+
+namespace host::posix {
+namespace {
+
+using testing_support::FaultyFileSystem;
+using testing_support::TempFolder;
+
+TEST(SaveLeftovers, ALookupThatFailsIsAnErrorAndNoOtherNameIsMade) {
+  // The save asks for vcraft.cfg; a new file takes the name VCRAFT.CFG.
+  struct Case {
+    int error;
+    pc::FileError kind;
+    int status;  // of the program
+  };
+  const Case cases[] = {
+      {EIO, pc::FileError::Device, 57},
+      {ENOSPC, pc::FileError::Full, 61},
+      {EDQUOT, pc::FileError::Full, 61},
+      {EACCES, pc::FileError::Denied, 70},
+      {ENAMETOOLONG, pc::FileError::Other, 75},
+  };
+  for (const Case& c : cases) {
+    for (const char* failing : {"vcraft.cfg", "VCRAFT.CFG", ""}) {
+      for (bool exists : {false, true}) {
+        const std::string what = std::string(std::strerror(c.error)) + " on the lookup of " +
+                                 (*failing ? failing : "every name") + (exists ? ", the file there" : ", no file");
+        testing_support::ProgramRun run(exists ? std::optional<std::string>("7,1,15,1,14,1\r\n") : std::nullopt);
+        run.files.fail_lookup = c.error;
+        run.files.fail_lookup_of = failing;
+        std::optional<std::string> found;
+        const pc::FileStatus looked = run.files.Find("vcraft.cfg", found);
+        EXPECT_EQ(looked.error, c.kind) << what;
+        EXPECT_EQ(looked.step, pc::FileStep::Open) << what;
+        const shell::Outcome outcome = run.program.SetScheme(shell::ColorScheme{1, 2, 3, 4, 5, 6});
+        EXPECT_EQ(outcome.status, c.status) << what << ": " << outcome.sentence;
+        EXPECT_NE(outcome.sentence.find(std::strerror(c.error)), std::string::npos) << what << ": " << outcome.sentence;
+        EXPECT_TRUE(outcome.unsaved.has_value()) << what;
+        EXPECT_EQ(run.folder.Entries(), exists ? std::vector<std::string>{"VCRAFT.CFG"} : std::vector<std::string>{})
+            << what;
+        if (exists) {
+          EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n") << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(SaveLeftovers, OnlyNoSuchEntryMeansNothingIsThere) {
+  // A link that leads nowhere, or loops, is an entry that is not a file: a
+  // regular file of another case wins over it, and alone it is found.
+  TempFolder folder;
+  // Two links that point at each other.
+  ASSERT_EQ(::symlink("VCRAFT.CFG", (folder.Path() + "/vcraft.cfg").c_str()), 0);
+  ASSERT_EQ(::symlink("vcraft.cfg", (folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+  PosixFileSystem files(folder.Path());
+  EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), "VCRAFT.CFG");
+  folder.Write("Vcraft.cfg", "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), "Vcraft.cfg");
+  ASSERT_EQ(::unlink((folder.Path() + "/Vcraft.cfg").c_str()), 0);
+  ASSERT_EQ(::unlink((folder.Path() + "/VCRAFT.CFG").c_str()), 0);
+  EXPECT_EQ(testing_support::FoundEntry(files, "VCRAFT.CFG"), "vcraft.cfg");  // dangling now
+}
+
+}  // namespace
+}  // namespace host::posix
