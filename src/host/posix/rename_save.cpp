@@ -21,6 +21,14 @@ using pc::StepOutcome;
 // an attribute we may not set, a file that is a mount point or on another
 // device.
 
+namespace {
+
+// A full disk or quota has no room for a second copy, but the old file's own
+// blocks may well take the record.
+bool WantOfSpace(int err) { return err == ENOSPC || err == EDQUOT; }
+
+}  // namespace
+
 StepOutcome RenameSave::Make() {
   under_its_name_ = false;
   if (KeepsEveryName(dir_)) {
@@ -44,7 +52,7 @@ StepOutcome RenameSave::Make() {
   int raw = -1;
   if (const int err = calls_.CreateTemporary(dir_, name_, Exists() ? 0600 : 0666, raw, temporary_)) {
     temporary_.clear();  // not ours
-    if (Exists() && (err == EACCES || err == EPERM)) return StepOutcome::InPlace();
+    if (Exists() && (err == EACCES || err == EPERM || WantOfSpace(err))) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Create));
   }
   fd_.Reset(raw);
@@ -54,6 +62,7 @@ StepOutcome RenameSave::Make() {
 StepOutcome RenameSave::Write(std::string_view contents) {
   std::size_t written = 0;
   if (const int err = calls_.WriteAll(fd_.Get(), contents, 0, written)) {
+    if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Write));
   }
   return StepOutcome::Done();
@@ -81,7 +90,11 @@ StepOutcome RenameSave::GiveOldKeeping() {
 }
 
 StepOutcome RenameSave::Flush() {
-  if (const int err = calls_.Flush(fd_.Get())) return StepOutcome::Failed(Failure(err, FileStep::Flush));
+  if (const int err = calls_.Flush(fd_.Get())) {
+    // Space is taken only now where the file system allocates late.
+    if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
+    return StepOutcome::Failed(Failure(err, FileStep::Flush));
+  }
   return StepOutcome::Done();
 }
 
@@ -90,6 +103,7 @@ StepOutcome RenameSave::Close() {
   if (temporary_.empty()) {
     if (const int err = calls_.LinkTemporary(fd_.Get(), dir_, name_, temporary_)) {
       temporary_.clear();  // not ours
+      if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
       if (!calls_.unnamed_files_) return StepOutcome::Failed(Failure(err, FileStep::Create));
       // No way to name an unnamed file here: start again with a named one.
       calls_.unnamed_files_ = false;
@@ -109,7 +123,7 @@ StepOutcome RenameSave::TakeName() {
   if (const int err = calls_.RenameOver(dir_, temporary_, name_)) {
     // EPERM: a folder of others with the sticky bit, or one that keeps its
     // names though it did not say so.
-    if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM)) return StepOutcome::InPlace();
+    if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM || WantOfSpace(err))) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Rename));
   }
   temporary_.clear();  // the file's own name now

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <linux/fs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -252,6 +253,13 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
           owner_rows_skipped = owner_rows_skipped || exists;
           continue;
         }
+        if (exists && (c.error == ENOSPC || c.error == EDQUOT)) {
+          // No room for a second copy: the old file takes the record in place.
+          EXPECT_TRUE(status) << std::strerror(c.error) << ": " << testing::PrintToString(status);
+          EXPECT_EQ(folder.Read("VCRAFT.CFG"), "0,0,0,0,0,0\r\n") << std::strerror(c.error);
+          EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << std::strerror(c.error);
+          continue;
+        }
         EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
         EXPECT_EQ(status.reason, std::strerror(c.error));
         EXPECT_EQ(status.step, c.step);
@@ -304,6 +312,12 @@ TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
       {"a second hard link", nullptr, 0, true},
       {"a bind-mounted file", &FaultyFileSystem::fail_rename, EBUSY, false},
       {"another device", &FaultyFileSystem::fail_rename, EXDEV, false},
+      // A full disk or quota, where the old file's own blocks take the record.
+      {"no room for a new file", &FaultyFileSystem::fail_create, ENOSPC, false},
+      {"no room for its contents", &FaultyFileSystem::fail_write, EDQUOT, false},
+      {"room found missing only at the flush", &FaultyFileSystem::fail_flush, ENOSPC, false},
+      {"no room to name the unnamed file", &FaultyFileSystem::fail_link, ENOSPC, false},
+      {"no room for the new name", &FaultyFileSystem::fail_rename, ENOSPC, false},
   };
   for (const CannotRename& c : cases) ExpectRewrittenInPlace(c);
 }
@@ -1095,6 +1109,20 @@ std::optional<std::string> WithPrivateMounts(const std::function<std::string()>&
 }
 
 // Fills the file system of `folder` to the last block with a file `name`.
+// The names in `folder`, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void FillUp(const std::string& folder, const std::string& name) {
   const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const std::string block(4096, 'x');
@@ -1167,6 +1195,54 @@ TEST(PosixFileSystem, ALargeFileOnAFullDiskIsKeptInTmpdirOrTmpWhileRewrittenInPl
           }
           ::closedir(dir);
         }
+      }
+      return wrong;
+    });
+    if (!said) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*said, "") << c.what;
+  }
+}
+
+TEST(PosixFileSystem, OnAFullDiskAFileIsRewrittenInPlaceWhereTheRecordFits) {
+  // No room for a new file beside it, but the old file's own blocks take the
+  // record; one that does not fit there either is refused, the file kept.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system of its own";
+  const std::string old_text = "7,1,15,1,14,1\r\n";
+  struct Case {
+    const char* what;
+    std::string record;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a record of the same size", "4,0,15,2,14,3\r\n", true},
+      {"a shorter one", "1,2,3,4,5,6\r\n", true},
+      {"one larger than the old file's blocks", std::string(70000, '9') + ",1,15,1,14,1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string cv = folder.Path() + "/cv";
+    ASSERT_EQ(::mkdir(cv.c_str(), 0755), 0);
+    const auto said = WithPrivateMounts([&]() -> std::string {
+      if (::mount("tmpfs", cv.c_str(), "tmpfs", 0, "size=256k") != 0) return "cannot mount a tmpfs";
+      const int fd = ::open((cv + "/VCRAFT.CFG").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, old_text.data(), old_text.size()) != static_cast<ssize_t>(old_text.size())) {
+        return "cannot write the old file";
+      }
+      ::close(fd);
+      const ino_t inode = StatOf(cv + "/VCRAFT.CFG").st_ino;
+      FillUp(cv, "filler");
+      PosixFileSystem files(cv);
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", c.record);
+      std::string wrong;
+      const std::string now = ReadAll(files, "VCRAFT.CFG");
+      if (c.saved && (!status || now != c.record || StatOf(cv + "/VCRAFT.CFG").st_ino != inode)) {
+        wrong += "not saved in place: " + testing::PrintToString(status);
+      }
+      if (!c.saved && (status.error != pc::FileError::Full || now != old_text)) {
+        wrong += "not refused as full with the old file kept: " + testing::PrintToString(status);
+      }
+      if (const auto entries = EntriesOf(cv); entries != std::vector<std::string>{"VCRAFT.CFG", "filler"}) {
+        wrong += " left: " + testing::PrintToString(entries);
       }
       return wrong;
     });
