@@ -114,6 +114,12 @@ int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t m
   return PosixFileSystem::CreateTemporary(dir, name, mode, fd, temporary);
 }
 
+int FaultyFileSystem::CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) {
+  if (fail_create) return fail_create;
+  if (no_unnamed_files) unnamed_files_ = false;
+  return PosixFileSystem::CreateUnderName(dir, name, mode, fd, unnamed);
+}
+
 int FaultyFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {
   return fail_link ? fail_link : PosixFileSystem::LinkTemporary(fd, dir, name, temporary);
 }

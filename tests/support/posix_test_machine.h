@@ -52,6 +52,7 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   int OpenForReading(int dir, const std::string& name, int& fd) override;
   int LookUp(int dir, const std::string& name, struct stat& st, bool follow) override;
   int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
+  int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) override;
   std::string TemporaryName(const std::string& name) override;
   int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) override;
   int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) override;

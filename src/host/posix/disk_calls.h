@@ -25,6 +25,10 @@ class DiskCalls {
   // system allows it (`temporary` is then empty), else under a fresh name.
   virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);
   virtual std::string TemporaryName(const std::string& name);
+  // A new file that is to take `name` in `dir` without a rename: unnamed
+  // where the file system allows it (`unnamed` set; LinkUnnamed names it once
+  // whole), else made under `name` itself, which must not exist yet.
+  virtual int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed);
   // Gives the unnamed file `fd` a fresh name in `dir`, beside `name`.
   virtual int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary);
   virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
@@ -37,7 +41,8 @@ class DiskCalls {
   virtual int Truncate(int fd, off_t length);
   virtual int SyncFolder(int dir);
   // An unnamed file in `folder` to keep a large file's old contents in while
-  // it is rewritten in place.
+  // it is rewritten in place. Every name a call here makes is noted for a
+  // signal that ends the process to remove (leftover_name.h).
   virtual int CreateBackup(int folder, int& fd);
   // True for a file system of the kernel's own (see pseudo_file_system.h).
   virtual bool OnPseudoFileSystem(int fd);

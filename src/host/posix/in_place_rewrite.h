@@ -37,7 +37,8 @@ class InPlaceRewrite : public pc::InPlaceSteps {
   // `copy_error_` is set when the backup took no more.
   int Keep();
   // A backup beside the file, else in $TMPDIR, else in /tmp: the next place
-  // also where the one before fills up (a nearly full disk, a quota).
+  // also where the one before fills up (a nearly full disk, a quota). Not
+  // beside it where the system cannot tell a folder that keeps every name.
   int KeepOnDisk();
 
   DiskCalls& calls_;

@@ -10,6 +10,7 @@
 
 #include "host/posix/attribute_copy.h"
 #include "host/posix/file_error.h"
+#include "host/posix/leftover_name.h"
 
 namespace host::posix {
 
@@ -31,20 +32,21 @@ bool WantOfSpace(int err) { return err == ENOSPC || err == EDQUOT; }
 
 StepOutcome RenameSave::Make() {
   under_its_name_ = false;
-  if (KeepsEveryName(dir_)) {
-    if (Exists()) return StepOutcome::InPlace();
+  made_own_name_ = false;
+  const bool keeps_names = KeepsEveryName(dir_);
+  if (keeps_names && Exists()) return StepOutcome::InPlace();
+  // Where the system cannot tell such a folder, a new file takes the same
+  // way: nothing was there to lose.
+  if (keeps_names || (!kTellsFoldersThatKeepNames && !Exists())) {
     under_its_name_ = true;
-#if VCRAFT_HAVE_O_TMPFILE
-    fd_.Reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (fd_.Get() < 0) {
-      // Without unnamed files a name would be left behind if the write failed.
-      const int err = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? EPERM : errno;
+    int raw = -1;
+    bool unnamed = false;
+    if (const int err = calls_.CreateUnderName(dir_, name_, 0666, raw, unnamed)) {
       return StepOutcome::Failed(Failure(err, FileStep::Create));
     }
+    fd_.Reset(raw);
+    made_own_name_ = !unnamed;
     return StepOutcome::Done();
-#else
-    return StepOutcome::Failed(Failure(EPERM, FileStep::Create));
-#endif
   }
   // With no way to give a new file the old one's extended attributes and
   // access lists, the old file is kept, and rewritten in place.
@@ -116,11 +118,23 @@ StepOutcome RenameSave::Close() {
 
 StepOutcome RenameSave::TakeName() {
   if (under_its_name_) {
-    if (const int err = LinkUnnamed(fd_.Get(), dir_, name_)) return StepOutcome::Failed(Failure(err, FileStep::Create));
+    if (made_own_name_) {
+      // Written whole and flushed: the file now.
+      leftover::Forget();
+      made_own_name_ = false;
+    } else if (const int err = LinkUnnamed(fd_.Get(), dir_, name_)) {
+      return StepOutcome::Failed(Failure(err, FileStep::Create));
+    }
     fd_.Reset();
     return StepOutcome::Done();
   }
-  if (const int err = calls_.RenameOver(dir_, temporary_, name_)) {
+  int err = 0;
+  {
+    const leftover::Hold hold;
+    err = calls_.RenameOver(dir_, temporary_, name_);
+    if (err == 0) leftover::Forget();
+  }
+  if (err) {
     // EPERM: a folder of others with the sticky bit, or one that keeps its
     // names though it did not say so.
     if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM || WantOfSpace(err))) return StepOutcome::InPlace();
@@ -137,9 +151,19 @@ std::string RenameSave::SyncName() {
 }
 
 void RenameSave::Drop() {
+  if (made_own_name_) {
+    // Only while the name is still the file made here.
+    struct stat mine {}, named {};
+    if (::fstat(fd_.Get(), &mine) == 0 && ::fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+      ::unlinkat(dir_, name_.c_str(), 0);
+    }
+    made_own_name_ = false;
+  }
   fd_.Reset();
   if (!temporary_.empty()) ::unlinkat(dir_, temporary_.c_str(), 0);
   temporary_.clear();
+  leftover::Forget();
 }
 
 }  // namespace host::posix

@@ -1,7 +1,9 @@
 #pragma once
 // The POSIX steps of a save by a new file: made unnamed in the target's
 // folder (O_TMPFILE, else under a fresh name), given the old file's owner,
-// mode and extended attributes, named and renamed over the old name.
+// mode and extended attributes, named and renamed over the old name. Where
+// no name may be removed again, or the system cannot tell whether one may,
+// a file that did not exist is made under its own name instead.
 
 #include <sys/stat.h>
 
@@ -49,8 +51,10 @@ class RenameSave : public pc::NewFileSteps {
   std::string temporary_;
   // A folder that keeps every name it is given (chattr +a) takes no rename,
   // and would keep a temporary name for good: a new file there is written
-  // unnamed and named `name_` only once it is whole.
+  // unnamed and named `name_` only once it is whole, or where it cannot be
+  // unnamed, made under `name_` (made_own_name_) and removed on failure.
   bool under_its_name_ = false;
+  bool made_own_name_ = false;
 };
 
 }  // namespace host::posix
