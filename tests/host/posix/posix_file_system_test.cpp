@@ -427,10 +427,10 @@ TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayNam
       {"a large file", true, true, 200000},
       {"a large file, no unnamed files", false, true, 200000},
       {"no file yet", true, false, 0},
+      {"no file yet, no unnamed files", false, false, 0},
   };
-  if (!kTellsFoldersThatKeepNames) {
-    GTEST_SKIP() << "this build cannot tell an append-only folder (no statx, no chflags flags): names made there stay";
-  }
+  // A build that cannot tell such a folder makes no name there that must go
+  // again either.
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string path = folder.Path() + "/VCRAFT.CFG";
@@ -448,6 +448,38 @@ TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayNam
       EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+  }
+}
+
+TEST(PosixFileSystem, ANewFileThatFailsInAnAppendOnlyFolderLeavesNoOtherName) {
+  // Made under its own name there, since no other name could be taken away:
+  // a write that fails leaves at most that name, which held nothing before.
+  struct Case {
+    const char* what;
+    int FaultyFileSystem::*fault;
+    int error;
+  };
+  const Case cases[] = {
+      {"the write", &FaultyFileSystem::fail_write, ENOSPC},
+      {"the flush", &FaultyFileSystem::fail_flush, EIO},
+  };
+  for (bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      TempFolder folder;
+      AppendOnlyFolder append_only(folder.Path());
+      if (!append_only.Set()) {
+        GTEST_SKIP() << "chattr +a is refused here (needs root and a file system such as ext4 that has it)";
+      }
+      FaultyFileSystem files(folder.Path());
+      files.no_unnamed_files = !unnamed;
+      files.*c.fault = c.error;
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      EXPECT_EQ(status.reason, std::strerror(c.error)) << c.what;
+      EXPECT_EQ(status.old, pc::OldContents::None) << c.what;
+      const auto entries = folder.Entries();
+      EXPECT_TRUE(entries.empty() || entries == std::vector<std::string>{"VCRAFT.CFG"})
+          << c.what << ": " << testing::PrintToString(entries);
+    }
   }
 }
 

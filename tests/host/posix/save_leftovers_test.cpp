@@ -1,8 +1,13 @@
-// What a save may leave behind, and what it may not make: a lookup that
+// What a save may leave behind, and what it may not make: a signal that
+// ends the process midway leaves no name the save made, and a lookup that
 // failed names no file.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
+#include "host/posix/process.h"
 #include "shell/program.h"
 #include "support/found_entry.h"
 #include "support/posix_test_machine.h"
@@ -21,6 +27,57 @@ namespace {
 
 using testing_support::FaultyFileSystem;
 using testing_support::TempFolder;
+
+// As the terminal's handler ends: by the signal, through EndBySignal.
+void EndsAsTheScreenDoes(int signal) { EndBySignal(signal); }
+
+TEST(SaveLeftovers, ASignalThatEndsTheProcessMidSaveLeavesNoNameItMade) {
+  // The signal comes as the record is written: into a new file under a name
+  // of its own, or, in a build or folder without unnamed files, under a
+  // temporary name or the file's own.
+  const int signals[] = {SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, SIGABRT};
+  for (const int signal : signals) {
+    for (bool exists : {false, true}) {
+      for (bool unnamed : {true, false}) {
+        for (bool screen : {false, true}) {  // a handler of the screen's stands, or none (--set)
+          const std::string what = std::string(::strsignal(signal)) + (exists ? ", a file there" : ", no file") +
+                                   (unnamed ? "" : ", no unnamed files") + (screen ? ", the screen's handler" : "");
+          TempFolder folder;
+          const std::string old_text = "7,1,15,1,14,1\r\n", new_text = "1,2,3,4,5,6\r\n";
+          if (exists) folder.Write("VCRAFT.CFG", old_text);
+          const pid_t child = ::fork();
+          ASSERT_GE(child, 0);
+          if (child == 0) {
+            // No core file anywhere.
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            ::prctl(PR_SET_DUMPABLE, 0);
+            struct sigaction action {};
+            action.sa_handler = screen ? EndsAsTheScreenDoes : SIG_DFL;
+            sigfillset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+            sigset_t all;
+            sigfillset(&all);
+            ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+            FaultyFileSystem files(folder.Path());
+            files.no_unnamed_files = !unnamed;
+            files.on_write = [signal] { ::raise(signal); };
+            files.Replace("VCRAFT.CFG", new_text);
+            ::_exit(0);
+          }
+          int status = 0;
+          ASSERT_EQ(::waitpid(child, &status, 0), child);
+          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
+          EXPECT_EQ(folder.Entries(), exists ? std::vector<std::string>{"VCRAFT.CFG"} : std::vector<std::string>{})
+              << what;
+          if (exists) {
+            EXPECT_EQ(folder.Read("VCRAFT.CFG"), old_text) << what;
+          }
+        }
+      }
+    }
+  }
+}
 
 TEST(SaveLeftovers, ALookupThatFailsIsAnErrorAndNoOtherNameIsMade) {
   // The save asks for vcraft.cfg; a new file takes the name VCRAFT.CFG.
