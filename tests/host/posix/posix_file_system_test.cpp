@@ -253,6 +253,9 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
           owner_rows_skipped = owner_rows_skipped || exists;
           continue;
         }
+        // A build that cannot tell a folder that keeps its names makes a new
+        // file under its own name: no rename.
+        if (!exists && !kTellsFoldersThatKeepNames && c.step == pc::FileStep::Rename) continue;
         if (exists && (c.error == ENOSPC || c.error == EDQUOT)) {
           // No room for a second copy: the old file takes the record in place.
           EXPECT_TRUE(status) << std::strerror(c.error) << ": " << testing::PrintToString(status);
@@ -319,7 +322,13 @@ TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
       {"no room to name the unnamed file", &FaultyFileSystem::fail_link, ENOSPC, false},
       {"no room for the new name", &FaultyFileSystem::fail_rename, ENOSPC, false},
   };
-  for (const CannotRename& c : cases) ExpectRewrittenInPlace(c);
+  for (const CannotRename& c : cases) {
+    // A build that rewrites every old file in place writes no new one: a
+    // write or a flush that fails fails the rewrite itself.
+    const bool new_file_only = c.fault == &FaultyFileSystem::fail_write || c.fault == &FaultyFileSystem::fail_flush;
+    if (new_file_only && !kReplacesWithNewFile) continue;
+    ExpectRewrittenInPlace(c);
+  }
 }
 
 TEST(PosixFileSystem, WhereTheOwnerCannotBeGivenTheFileIsRewrittenInPlace) {
