@@ -131,7 +131,7 @@ int DiskCalls::CreateTemporary(int dir, const std::string& name, mode_t mode, in
     const leftover::Hold hold;
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
-      leftover::Note(dir, temporary);
+      leftover::Note(dir, temporary, fd);
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -154,7 +154,7 @@ int DiskCalls::CreateUnderName(int dir, const std::string& name, mode_t mode, in
   const leftover::Hold hold;
   fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return errno;
-  leftover::Note(dir, name);
+  leftover::Note(dir, name, fd);
   return 0;
 }
 
@@ -163,7 +163,7 @@ int DiskCalls::LinkTemporary(int fd, int dir, const std::string& name, std::stri
     temporary = TemporaryName(name);
     const leftover::Hold hold;
     const int err = LinkUnnamed(fd, dir, temporary);
-    if (err == 0) leftover::Note(dir, temporary);
+    if (err == 0) leftover::Note(dir, temporary, fd);
     if (err != EEXIST) return err;
   }
   return EEXIST;

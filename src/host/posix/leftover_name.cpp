@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ struct Noted {
   volatile sig_atomic_t armed = 0;
   int dir = -1;
   char name[NAME_MAX + 1] = {};
+  dev_t device = 0;
+  ino_t inode = 0;
   bool put_in[kSignals] = {};  // a handler of ours stands for that signal
 };
 Noted g_noted;
@@ -52,9 +55,12 @@ Hold::Hold() {
 
 Hold::~Hold() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
-void Note(int dir, const std::string& name) {
-  if (name.empty() || name.size() >= sizeof g_noted.name) return;
+void Note(int dir, const std::string& name, int fd) {
+  struct stat st {};
+  if (name.empty() || name.size() >= sizeof g_noted.name || ::fstat(fd, &st) != 0) return;
   const Hold hold;
+  g_noted.device = st.st_dev;
+  g_noted.inode = st.st_ino;
   std::memcpy(g_noted.name, name.c_str(), name.size() + 1);
   g_noted.dir = dir;
   g_noted.armed = 1;
@@ -86,7 +92,12 @@ void RemoveNow() {
   if (g_noted.armed == 0) return;
   g_noted.armed = 0;
   const int saved = errno;
-  ::unlinkat(g_noted.dir, g_noted.name, 0);
+  // Another program's file that took the name meanwhile stays.
+  struct stat st {};
+  if (::fstatat(g_noted.dir, g_noted.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == g_noted.device &&
+      st.st_ino == g_noted.inode) {
+    ::unlinkat(g_noted.dir, g_noted.name, 0);
+  }
   errno = saved;
 }
 

@@ -27,10 +27,10 @@ class Hold {
 };
 
 // From now on a signal that ends the process removes `name` of the folder
-// `dir` first. Where such a signal has no handler, one is put in until
-// Forget; a handler already there (the terminal's) ends by EndBySignal,
-// which removes it too.
-void Note(int dir, const std::string& name);
+// `dir` first, while it still names the file `fd`. Where such a signal has
+// no handler, one is put in until Forget; a handler already there (the
+// terminal's) ends by EndBySignal, which removes it too.
+void Note(int dir, const std::string& name, int fd);
 // The name is the file's own now, or gone: nothing to remove.
 void Forget();
 // Removes the noted name, if any. Async-signal-safe.
