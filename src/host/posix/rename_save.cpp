@@ -33,6 +33,7 @@ bool WantOfSpace(int err) { return err == ENOSPC || err == EDQUOT; }
 StepOutcome RenameSave::Make() {
   under_its_name_ = false;
   made_own_name_ = false;
+  name_taken_ = false;
   const bool keeps_names = KeepsEveryName(dir_);
   if (keeps_names && Exists()) return StepOutcome::InPlace();
   // Where the system cannot tell such a folder, a new file takes the same
@@ -42,10 +43,18 @@ StepOutcome RenameSave::Make() {
     int raw = -1;
     bool unnamed = false;
     if (const int err = calls_.CreateUnderName(dir_, name_, 0666, raw, unnamed)) {
+      name_taken_ = err == EEXIST;
       return StepOutcome::Failed(Failure(err, FileStep::Create));
     }
     fd_.Reset(raw);
     made_own_name_ = !unnamed;
+    // Seen by name at once: ordered with other saves and reads by the lock.
+    if (made_own_name_ && !LockFile(fd_.Get(), LockKind::Exclusive, deadline_, locks_)) {
+      // Another save holds it, and may have made it its file: not ours to remove.
+      made_own_name_ = false;
+      leftover::Forget();
+      return StepOutcome::Failed({pc::FileError::Locked, FileStep::Create});
+    }
     return StepOutcome::Done();
   }
   // With no way to give a new file the old one's extended attributes and
@@ -66,6 +75,12 @@ StepOutcome RenameSave::Write(std::string_view contents) {
   if (const int err = calls_.WriteAll(fd_.Get(), contents, 0, written)) {
     if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Write));
+  }
+  // A save that had the lock before this one may have written a longer record.
+  if (made_own_name_) {
+    if (const int err = calls_.Truncate(fd_.Get(), static_cast<off_t>(contents.size()))) {
+      return StepOutcome::Failed(Failure(err, FileStep::Write));
+    }
   }
   return StepOutcome::Done();
 }

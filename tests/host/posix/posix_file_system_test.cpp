@@ -492,6 +492,52 @@ TEST(PosixFileSystem, ANewFileThatFailsInAnAppendOnlyFolderLeavesNoOtherName) {
   }
 }
 
+TEST(PosixFileSystem, TwoSavesOfANewFileUnderItsOwnNameAtOnceLeaveOneRecordWhole) {
+  // Both find no file and make it under its name: the one that comes second
+  // waits for the first's lock, or finds its file made, and saves over it.
+  // A build that cannot tell a folder that keeps its names does so
+  // everywhere; any build does so in an append-only folder.
+  const std::string records[] = {"31,15,31,15,31,15\r\n", "1,2,3,4,5,6\r\n"};
+  for (bool append : {false, true}) {
+    if (!append && kTellsFoldersThatKeepNames) continue;
+    for (int round = 0; round < 60; ++round) {
+      TempFolder folder;
+      AppendOnlyFolder append_only(append ? folder.Path() : std::string("/nonexistent"));
+      if (append && !append_only.Set()) {
+        GTEST_SKIP() << "chattr +a is refused here (needs root and a file system such as ext4 that has it)";
+      }
+      int go[2];
+      ASSERT_EQ(::pipe(go), 0);
+      std::vector<pid_t> savers;
+      for (const std::string& record : records) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+          FaultyFileSystem files(folder.Path());
+          files.no_unnamed_files = true;
+          char byte = 0;
+          if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+          const pc::FileStatus status = files.Replace("VCRAFT.CFG", record);
+          if (!status) std::fprintf(stderr, "save failed: %s\n", testing::PrintToString(status).c_str());
+          ::_exit(status ? 0 : 1);
+        }
+        savers.push_back(child);
+      }
+      ASSERT_EQ(::write(go[1], "gg", 2), 2);
+      ::close(go[0]);
+      ::close(go[1]);
+      for (pid_t saver : savers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed, round " << round;
+      }
+      const std::string last = folder.Read("VCRAFT.CFG");
+      EXPECT_TRUE(last == records[0] || last == records[1]) << round << ": " << testing::PrintToString(last);
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << round;
+      if (HasFailure()) break;
+    }
+  }
+}
+
 TEST(PosixFileSystem, ARenameRefusedWithEpermRewritesInPlaceAndLeavesNothing) {
   // As in a folder of others with the sticky bit, or one that keeps its
   // names without saying so.
