@@ -88,6 +88,7 @@ StepOutcome InPlaceRewrite::KeepOldBytes() {
 }
 
 StepOutcome InPlaceRewrite::Write(std::string_view contents, std::size_t& written) {
+  hold_.emplace();
   if (const int err = calls_.WriteAll(fd_, contents, 0, written)) {
     return StepOutcome::Failed(Failure(err, FileStep::Write));
   }

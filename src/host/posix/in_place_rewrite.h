@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/posix/descriptor.h"
 #include "host/posix/disk_calls.h"
+#include "host/posix/leftover_name.h"
 #include "pc/save_policy.h"
 
 namespace host::posix {
@@ -51,6 +53,9 @@ class InPlaceRewrite : public pc::InPlaceSteps {
   Descriptor backup_;
   off_t old_size_ = 0;
   int copy_error_ = 0;
+  // From the first write on, a signal that would end the process waits until
+  // the save is over, so that it never leaves the file half rewritten.
+  std::optional<leftover::Hold> hold_;
 };
 
 }  // namespace host::posix

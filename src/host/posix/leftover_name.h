@@ -13,8 +13,8 @@
 namespace host::posix::leftover {
 
 // Blocks the signals that would end the process while a name is made and
-// noted (or made and removed), so that none comes between the two; the mask
-// as it was afterwards.
+// noted (or made and removed), so that none comes between the two, or while
+// a file is rewritten in place; the mask as it was afterwards.
 class Hold {
  public:
   Hold();

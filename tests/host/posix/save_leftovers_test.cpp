@@ -70,8 +70,11 @@ TEST(SaveLeftovers, ASignalThatEndsTheProcessMidSaveLeavesNoNameItMade) {
           EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
           EXPECT_EQ(folder.Entries(), exists ? std::vector<std::string>{"VCRAFT.CFG"} : std::vector<std::string>{})
               << what;
+          // A file rewritten in place is rewritten whole before the signal
+          // ends the process.
           if (exists) {
-            EXPECT_EQ(folder.Read("VCRAFT.CFG"), old_text) << what;
+            const std::string now = folder.Read("VCRAFT.CFG");
+            EXPECT_TRUE(now == old_text || now == new_text) << what << ": " << testing::PrintToString(now);
           }
         }
       }
