@@ -123,10 +123,10 @@ void FileNumberOne::OpenOutput(std::string_view name) {
   std::optional<std::string> found;
   // A lookup that failed is the save's failure: nothing is made under a
   // name that may not be the file's.
-  lookup_failure_ = files_.Find(name, found);
+  lookup_ = files_.Find(name, found);
   name_ = found.value_or(text::AsciiUpper(name));
   // Where it could not be seen, the file there is taken to be kept.
-  output_replaces_ = found.has_value() || lookup_failure_.error != pc::FileError::None;
+  output_replaces_ = found.has_value() || lookup_.error != pc::FileError::None;
   input_.reset();
   input_file_.reset();
   output_.emplace();
@@ -170,7 +170,7 @@ void FileNumberOne::Close() {
   try {
     const std::string text = output_->Text();
     output_.reset();
-    status = lookup_failure_ ? files_.Replace(name_, text) : lookup_failure_;
+    status = lookup_ ? files_.Replace(name_, text) : lookup_;
   } catch (const std::bad_alloc&) {
     output_.reset();
     status = {pc::FileError::OutOfMemory, pc::FileStep::None, files_.OutOfMemoryReason()};
