@@ -23,10 +23,17 @@ class DiskCalls {
   // file is reopened; without it, by name, checked to be the same file as
   // `st`: EINVAL where it is not, MetALink's errors where a link stands there.
   virtual int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd);
+  // The status of the entry `name` of `dir` as the lookup by name sees it,
+  // through a link or of the link itself.
+  virtual int LookUp(int dir, const std::string& name, struct stat& st, bool follow);
   // A new file in `dir` for the contents of `name`: unnamed where the file
   // system allows it (`temporary` is then empty), else under a fresh name.
   virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);
   virtual std::string TemporaryName(const std::string& name);
+  // A new file that is to take `name` in `dir` without a rename: unnamed
+  // where the file system allows it (`unnamed` set; LinkUnnamed names it once
+  // whole), else made under `name` itself, which must not exist yet.
+  virtual int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed);
   // Gives the unnamed file `fd` a fresh name in `dir`, beside `name`.
   virtual int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary);
   virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
@@ -39,7 +46,8 @@ class DiskCalls {
   virtual int Truncate(int fd, off_t length);
   virtual int SyncFolder(int dir);
   // An unnamed file in `folder` to keep a large file's old contents in while
-  // it is rewritten in place.
+  // it is rewritten in place. Every name a call here makes is noted for a
+  // signal that ends the process to remove (leftover_name.h).
   virtual int CreateBackup(int folder, int& fd);
   // Whether `fd` is on a file system of the kernel's own: 0 with `pseudo`
   // set, or the errno value of a check that could not be made (see

@@ -104,6 +104,14 @@ TEST_P(LockLists, ASaveOverAnOldFileAndAReadGoThroughAtOnce) {
   }
   EXPECT_TRUE(clock_.Pauses().empty()) << "waited for a lock of its own";
   EXPECT_EQ(folder_.Entries().size(), 1u);
+  // A new file, which is locked as soon as it has a name where it cannot be
+  // made unnamed.
+  ASSERT_EQ(::unlink(Path().c_str()), 0);
+  const pc::FileStatus made = files_->Replace("VCRAFT.CFG", kNew);
+  EXPECT_TRUE(made) << made.reason;
+  EXPECT_EQ(ReadAll(*files_), kNew);
+  EXPECT_TRUE(clock_.Pauses().empty()) << "waited for a lock of its own";
+  EXPECT_EQ(folder_.Entries().size(), 1u);
 }
 
 TEST_P(LockLists, AnotherProgramsLockHoldsOffForTheWholeWaitAndTheFileIsLeftAlone) {
