@@ -23,7 +23,9 @@ class FrameFlow {
 
   explicit FrameFlow(TerminalDevice& terminal) : terminal_(terminal) {}
 
-  bool Answers() const { return answers_; }
+  // The terminal answers, as far as is known; kept with its signals, since a
+  // stop may find it answers nothing.
+  bool Answers() { return terminal_.Answers(); }
   // An answer is still to come.
   bool Awaiting() { return terminal_.Awaiting(); }
   // `answers` answers came.
@@ -38,17 +40,18 @@ class FrameFlow {
   std::optional<pc::Nanos> HeldFor();
   // At the end, with the modes undone, the terminal is asked once more, and
   // everything up to its answer (and the one still to come) is taken from
-  // `input`, not left to the shell.
+  // `input`, not left to the shell. The answer still to come keeps its own
+  // bound, so that a terminal that never answers costs no second wait.
   void AwaitLastAnswer(InputPump& input);
   // The terminal asked, with `ahead` written ahead of the request (a
   // question of its own, whose answer then comes before this one); false when
-  // it could not be asked.
+  // it could not be asked. A terminal taken to answer nothing is asked all
+  // the same (it may be another one now), but no frame waits for it.
   bool Ask(std::string_view ahead = {});
 
  private:
 
   TerminalDevice& terminal_;
-  bool answers_ = true;  // the terminal answers, as far as is known
   // Whether an answer is outstanding the terminal keeps, with its signals: a
   // stop takes it.
   pc::Nanos asked_at_ = 0;
