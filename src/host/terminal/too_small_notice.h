@@ -1,6 +1,7 @@
 #pragma once
 // The notice of a terminal too small to show the screen, at start and
-// while running. Curses draws it; the frames wait until the screen fits.
+// while running, its words wrapped into the size there is. Curses draws it;
+// the frames wait until the screen fits.
 
 #include <string>
 
@@ -22,6 +23,7 @@ class TooSmallNotice {
 
  private:
   bool shown_ = false;
+  int columns_ = 0, rows_ = 0;  // the size it was drawn for
 };
 
 }  // namespace host::terminal
