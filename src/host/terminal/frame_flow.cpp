@@ -1,37 +1,63 @@
 #include "host/terminal/frame_flow.h"
 
+#include <algorithm>
 #include <string>
 
 namespace host::terminal {
 
+namespace {
+// Fewer bytes than this before a request say more of the link's delay than
+// of its pace.
+constexpr std::size_t kFairSample = 256;
+}  // namespace
+
 void FrameFlow::Answered(int answers) {
   if (answers <= 0) return;
+  if (terminal_.Awaiting() && asked_after_ >= kFairSample) {
+    const pc::Nanos took = std::max<pc::Nanos>(terminal_.Now() - asked_at_, 1);
+    slow_ = static_cast<double>(asked_after_) * 1e9 / static_cast<double>(took) < kSlowLink;
+  }
   terminal_.SetAwaiting(false);
   terminal_.SetAnswers(true);
 }
 
-bool FrameFlow::Ready() {
-  if (!terminal_.Awaiting()) return true;
-  if (terminal_.Now() - asked_at_ >= kAnswerWait) {
+bool FrameFlow::Ready(bool idle) {
+  const pc::Nanos now = terminal_.Now();
+  if (terminal_.Awaiting()) {
+    if (now - asked_at_ < kAnswerWait) {
+      held_ = true;
+      return false;
+    }
     terminal_.SetAwaiting(false);
     terminal_.SetAnswers(false);
-    return true;
   }
-  held_ = true;
-  return false;
+  if (slow_ && !idle) {
+    if (!settling_) settling_since_ = now;
+    settling_ = true;
+    if (now - settling_since_ < kSettleWait) {
+      held_ = true;
+      return false;
+    }
+  }
+  return true;
 }
 
-void FrameFlow::Sent(bool changed) {
+void FrameFlow::Sent(bool changed, std::size_t bytes) {
   held_ = false;
+  settling_ = false;
   // A frame that changed nothing needs no answer: asking would wake the
   // program for nothing.
-  if (changed && terminal_.Answers() && !terminal_.Awaiting()) Ask();
+  if (changed && terminal_.Answers() && !terminal_.Awaiting() && Ask()) asked_after_ = bytes;
 }
 
 std::optional<pc::Nanos> FrameFlow::HeldFor() {
-  if (!held_ || !terminal_.Awaiting()) return std::nullopt;
-  return kAnswerWait - (terminal_.Now() - asked_at_);
+  if (!held_) return std::nullopt;
+  if (terminal_.Awaiting()) return kAnswerWait - (terminal_.Now() - asked_at_);
+  if (settling_) return kSettleWait - (terminal_.Now() - settling_since_);
+  return std::nullopt;
 }
+
+bool FrameFlow::Settling() { return held_ && settling_ && !terminal_.Awaiting(); }
 
 bool FrameFlow::Ask(std::string_view ahead) {
   const bool wait = terminal_.Answers();
@@ -39,6 +65,7 @@ bool FrameFlow::Ask(std::string_view ahead) {
   const bool before = terminal_.Awaiting();
   const pc::Nanos asked_before = asked_at_;
   if (wait) {
+    asked_after_ = 0;
     asked_at_ = terminal_.Now();
     terminal_.SetAnswerDue(asked_at_ + kAnswerWait);
     terminal_.SetAwaiting(true);

@@ -223,13 +223,9 @@ std::optional<pc::Nanos> TerminalBackend::FirstScreenWait() {
 }
 
 bool TerminalBackend::ReadyForFrame() {
-  if (!flow_.Awaiting()) {
-    EndProbeAtBound();
-    return true;
-  }
   // The answer is looked for here too: with interrupts off, no one polls.
-  if (!notice_.Shown()) ReadInput(decoded_);
-  const bool ready = flow_.Ready();
+  if (flow_.Awaiting() && !notice_.Shown()) ReadInput(decoded_);
+  const bool ready = flow_.Ready(idle_);
   EndProbeAtBound();
   // The first screen waits for the probe only briefly: a terminal that
   // answers nothing shows it all the same, and a late answer redraws it.
@@ -248,9 +244,12 @@ void TerminalBackend::TakeWakeups() {
 }
 
 void TerminalBackend::Wait() {
+  // The program has drawn what it draws for now: a frame held for the screen
+  // to settle goes at once.
+  idle_ = true;
   TakeWakeups();
   if (terminal_.EndRequest() != pc::EndReason::None) return;
-  int timeout = -1;
+  int timeout = flow_.Settling() ? 0 : -1;
   const auto wake_after = [&timeout](std::optional<pc::Nanos> left) {
     if (!left) return;
     const int ms = *left > 0 ? static_cast<int>(*left / 1'000'000) + 1 : 0;
@@ -304,7 +303,8 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   cursor_column_ = image.cursor_column;
   cursor_visible_ = image.cursor_visible;
   const bool sent = Redraw(false);
-  flow_.Sent(sent && !notice_.Shown());
+  flow_.Sent(sent && !notice_.Shown(), frame_.size());
+  idle_ = false;
 }
 
 }  // namespace host::terminal

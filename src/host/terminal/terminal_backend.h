@@ -119,6 +119,7 @@ class TerminalBackend : public pc::Backend {
   bool probing_ = false;     // the width probe's answer is due
   pc::Nanos probe_asked_at_ = 0;
   bool drawn_ = false;       // a frame has gone out
+  bool idle_ = false;        // the program has waited since the last frame
   bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
   std::string frame_;           // the bytes of one frame

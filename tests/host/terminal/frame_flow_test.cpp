@@ -136,6 +136,48 @@ TEST_F(FrameFlowTest, TheEndDropsEverythingUpToTheLastAnswers) {
   EXPECT_TRUE(terminal.closed);
 }
 
+TEST(FrameFlowPace, OverASlowLinkAFrameWaitsWhileTheProgramDrawsAndGoesOnceItWaits) {
+  // A first screen of some 1,000 bytes, answered as a line of `rate` bytes a
+  // second would carry it; then the program draws on.
+  struct Case {
+    const char* what;
+    double rate;
+    bool held;  // a frame of a screen still being drawn waits
+  };
+  const Case cases[] = {{"960 B/s", 960, true}, {"2,400 B/s", 2400, true}, {"3,840 B/s", 3840, false},
+                        {"full speed", 1e7, false}};
+  for (const Case& c : cases) {
+    FakeTerminal terminal;
+    TerminalBackend backend({}, kXterm, terminal);
+    terminal.Answer();
+    ASSERT_TRUE(backend.ReadyForFrame()) << c.what;
+    ScreenOf screen(0x1F);
+    for (int row = 1; row <= 10; ++row) screen.Text(row, 1, std::string(60, static_cast<char>('a' + row)), 0x1E);
+    backend.Present(screen.Image());
+    const std::size_t bytes = terminal.Take().size();
+    ASSERT_GE(bytes, 600u) << c.what;
+    terminal.Advance(static_cast<pc::Nanos>(static_cast<double>(bytes) * 1e9 / c.rate));
+    terminal.Answer();
+    // The next step of the drawing, while the program is still at it.
+    EXPECT_EQ(backend.ReadyForFrame(), !c.held) << c.what;
+    if (!c.held) continue;
+    terminal.Advance(200 * kMs);
+    EXPECT_FALSE(backend.ReadyForFrame()) << c.what << ": still drawing, 0.2 s on";
+    // The program waits: the frame goes at once, and the wait does not block.
+    backend.Wait();
+    EXPECT_EQ(terminal.waits.back(), 0) << c.what;
+    EXPECT_TRUE(backend.ReadyForFrame()) << c.what;
+    backend.Present(ScreenOf(0x1F).Text(1, 1, "settled").Image());
+    EXPECT_NE(terminal.Take().find("settled"), std::string::npos) << c.what;
+    // A program that never waits has its frame sent at the bound all the same.
+    terminal.Advance(5 * kMs);
+    terminal.Answer();
+    EXPECT_FALSE(backend.ReadyForFrame()) << c.what;
+    terminal.Advance(250 * kMs);
+    EXPECT_TRUE(backend.ReadyForFrame()) << c.what << ": at the bound";
+  }
+}
+
 TEST(FrameFlowEnd, TheEndAwaitsTheAnswersDueEachForItsWholeBoundAndNoLonger) {
   // Answers `late` after each request, or never; the end comes `end_at`
   // after the start, with a frame's answer still due or none.
