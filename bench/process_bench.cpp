@@ -189,15 +189,6 @@ void SlowLinks(int runs) {
   }
 }
 
-bool WideAnywhere(const e2e::PtyTerminal& t) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      if (t.At(row, column).wide) return true;
-    }
-  }
-  return false;
-}
-
 // The first screen against the width probe's answer: on a terminal that
 // answers at once, one that answers nothing, and one that draws the lines two
 // columns wide and answers late (the first complete screen, then the one in
@@ -233,7 +224,7 @@ void FirstScreens(int runs) {
         if (!PreviewComplete(t)) continue;
         const double now = std::chrono::duration<double>(Clock::now() - start).count();
         if (first < 0) first = now;
-        if (terminal.wide && stand_ins < 0 && !WideAnywhere(t)) stand_ins = now;
+        if (terminal.wide && stand_ins < 0 && !t.WideAnywhere()) stand_ins = now;
       }
       first_s.push_back(first);
       stand_ins_s.push_back(stand_ins);

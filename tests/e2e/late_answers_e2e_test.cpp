@@ -33,15 +33,6 @@ bool ProbeAsked(PtyTerminal& t) {
   return t.WaitUntil([&] { return t.Output().find("\x1b[6n") != std::string::npos; });
 }
 
-bool ChartIsWideAnywhere(const PtyTerminal& t) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      if (t.At(row, column).wide) return true;
-    }
-  }
-  return false;
-}
-
 TEST(LateAnswers, EverySignalThatEndsTheProgramAtTheStartReadsTheAnswersDueThenEndsByIt) {
   // Answers 0.4 s late; the signal comes while the probe's are on their way.
   const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP,
@@ -87,7 +78,7 @@ TEST(LateAnswers, CtrlZWithTwoAnswersDueDropsBothAndTheWidthIsAskedAgainAfterFg)
   t.Send("\x1bOP");
   ASSERT_TRUE(t.WaitForText("Enter six color values", 10s)) << t.Screen();
   t.Settle(600ms);
-  EXPECT_FALSE(ChartIsWideAnywhere(t)) << "the real glyphs on a terminal that draws them two wide\n" << t.Screen();
+  EXPECT_FALSE(t.WideAnywhere()) << "the real glyphs on a terminal that draws them two wide\n" << t.Screen();
   t.Send("\r");  // the entry left as it was
   ASSERT_TRUE(t.WaitForText(kStatusEnd, 10s)) << t.Screen();
   t.Send("\x1bOR");

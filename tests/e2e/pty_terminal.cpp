@@ -440,6 +440,15 @@ int PtyTerminal::CursorColumn() const {
   return pos.col + 1;
 }
 
+bool PtyTerminal::WideAnywhere() const {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      if (At(row, column).wide) return true;
+    }
+  }
+  return false;
+}
+
 Cell PtyTerminal::At(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);

@@ -115,6 +115,8 @@ class PtyTerminal {
   std::optional<CursorPlace> CursorAtMouseOff() const { return cursor_at_mouse_off_; }
 
   Cell At(int row, int column) const;  // 1-based
+  // A cell anywhere is drawn two columns wide.
+  bool WideAnywhere() const;
   std::string Row(int row) const;      // UTF-8
   std::string Screen() const;
   std::string Stderr();
