@@ -54,6 +54,22 @@ TEST(LateAnswers, EverySignalThatEndsTheProgramAtTheStartReadsTheAnswersDueThenE
   }
 }
 
+TEST(LateAnswers, AnAnswerLaterThanTheFirstScreenHasItDrawnAnewInTheStandIns) {
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", kConfig);
+  PtyTerminal t;
+  t.DrawWide();
+  t.AnswerLate(600ms);
+  t.Start(VCRAFT_BINARY, folder.Path());
+  ASSERT_TRUE(t.WaitForText(kStatusEnd)) << t.Screen();
+  ASSERT_TRUE(t.WaitUntil([&] { return !t.WideAnywhere() && t.Screen().find(kStatusEnd) != std::string::npos; }))
+      << t.Screen();
+  t.Send("\x1bOR");
+  EXPECT_EQ(t.Wait(10s), 0);
+  EXPECT_EQ(t.TakeUnread(), "");
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 TEST(LateAnswers, CtrlZWithTwoAnswersDueDropsBothAndTheWidthIsAskedAgainAfterFg) {
   // Ctrl-Z during the probe, on a terminal that draws lines two columns wide:
   // the probe's answers and the stop's own are due, none reaches the shell,
