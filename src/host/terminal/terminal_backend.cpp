@@ -238,7 +238,10 @@ void TerminalBackend::TakeWakeups() {
     terminal_.TakeSize();
     // After a stop the terminal may be another one (a multiplexer attached
     // elsewhere), and the probe's answer may have been taken by the stop.
-    if (terminal_.TakeResumed()) Probe();
+    if (terminal_.TakeResumed()) {
+      Probe();
+      notice_.Overdrawn();  // the probe's line and blank, where the notice stands
+    }
     Redraw(true);
   }
 }

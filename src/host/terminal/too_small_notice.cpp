@@ -7,7 +7,8 @@ namespace host::terminal {
 void TooSmallNotice::Show(TerminalDevice& terminal, cells::FrameWriter& frames) {
   // Drawn again for a new size, wrapped into it.
   const int columns = terminal.Columns(), rows = terminal.Rows();
-  if (!shown_ || columns != columns_ || rows != rows_) {
+  if (!shown_ || stale_ || columns != columns_ || rows != rows_) {
+    stale_ = false;
     // Curses draws the notice from a cleared screen, in normal attributes.
     if (!shown_) {
       std::string normal;

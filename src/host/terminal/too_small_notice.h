@@ -20,10 +20,13 @@ class TooSmallNotice {
   // The screen fits again: true where the notice was up, and the screen
   // must be drawn anew.
   bool Lift();
+  // Something else wrote over the notice: the next Show draws it again.
+  void Overdrawn() { stale_ = true; }
 
  private:
   bool shown_ = false;
   int columns_ = 0, rows_ = 0;  // the size it was drawn for
+  bool stale_ = false;
 };
 
 }  // namespace host::terminal

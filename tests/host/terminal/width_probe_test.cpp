@@ -291,6 +291,16 @@ TEST(WidthProbe, AfterEveryStopTheTerminalIsAskedAgainAndDrawnByTheNewAnswer) {
   EXPECT_EQ(terminal.places_asked, 2);
   EXPECT_FALSE(terminal.awaiting);
   EXPECT_TRUE(backend.ReadyForFrame());
+  // While the notice of a terminal too small stands, the probe writes over
+  // it: it is drawn again after the probe.
+  terminal.Resize(20, 80);
+  backend.Poll(events);
+  ASSERT_EQ(terminal.notices, 1);
+  terminal.Take();
+  terminal.Resume();
+  backend.Poll(events);
+  EXPECT_EQ(terminal.places_asked, 3);
+  EXPECT_EQ(terminal.notices, 2);
 }
 
 TEST(WidthProbe, AsciiAskedForStandsInOnAnyTerminal) {
