@@ -57,12 +57,14 @@ with_a_job() {
   return "$status"
 }
 
-# build_command FOLDER TARGET: a build of one target on the pool's jobs, below
-# the tests' priority; make joins the pool only through its own generator.
+# build_command FOLDER TARGET: a build of one target. With a pool, on the
+# pool's jobs and below the priority of the tests that run beside it; make
+# joins the pool, other generators take $jobs of their own.
 build_command() {
   local folder=$1 target=$2
-  if [ -n "${vcraft_job_pool:-}" ] &&
-     grep -qx 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles' "$folder/CMakeCache.txt"; then
+  if [ -z "${vcraft_job_pool:-}" ]; then
+    cmake --build "$folder" --target "$target" -j"$jobs"
+  elif grep -qx 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles' "$folder/CMakeCache.txt"; then
     # make's first job is the token with_a_job took; the rest it takes itself.
     with_a_job sh -c 'exec 7<>"$1" 8<>"$1"; shift
                       MAKEFLAGS="-j$0 --jobserver-auth=7,8" exec env -u CMAKE_BUILD_PARALLEL_LEVEL nice -n 10 "$@"' \
