@@ -1,6 +1,7 @@
 #pragma once
 // Starting the program on a test terminal, as the end-to-end tests do.
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,17 @@ inline bool Launch(PtyTerminal& t, const testing_support::TempFolder& folder, co
   folder.Write("VCRAFT.CFG", config);
   t.Start(VCRAFT_BINARY, folder.Path(), environment, arguments);
   return t.WaitForText(kStatusEnd);
+}
+
+// Whether this system has a terminfo entry for `term` (the rarer ones come
+// with ncurses-term).
+inline bool TerminfoHas(const std::string& term) {
+  FILE* out = ::popen(("infocmp " + term + " 2>&1").c_str(), "r");
+  if (out == nullptr) return false;
+  char buffer[4096];
+  while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
+  }
+  return ::pclose(out) == 0;
 }
 
 }  // namespace e2e
