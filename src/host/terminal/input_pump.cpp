@@ -1,8 +1,24 @@
 #include "host/terminal/input_pump.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "host/terminal/terminal_signals.h"
+
 namespace host::terminal {
+
+namespace {
+// How long a paste with no end mark, or what may be an answer, waits at
+// most: as long as an answer is waited for.
+constexpr pc::Nanos kAnswerBound = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
+}  // namespace
+
+pc::Nanos InputPump::EscapeWait() {
+  // An ESC, then a pause longer than ESCDELAY, then the rest of the answer
+  // due: over a slow link the pause falls anywhere, right after the ESC too.
+  if (terminal_.Awaiting() && decoder_.PendingMayBeAnswer()) return std::max(escape_wait_, kAnswerBound);
+  return escape_wait_;
+}
 
 InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
   Taken taken;
@@ -21,14 +37,32 @@ InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
     last_input_ = terminal_.Now();
     taken.answers += decoder_.TakeAnswers();
     if (auto report = decoder_.TakeReport()) taken.report = report;
+    if (auto style = decoder_.TakeCursorStyle()) taken.cursor_style = style;
   }
-  if (decoder_.Pending() && terminal_.Now() - last_input_ >= escape_wait_) decoder_.Timeout(out);
+  const pc::Nanos quiet = terminal_.Now() - last_input_;
+  if (decoder_.Pending() && quiet >= EscapeWait()) decoder_.Timeout(out);
+  // A paste whose end mark has not come by a quiet moment: the terminal is
+  // asked, and its answer ends the paste unless the end mark comes first. One
+  // that never answers ends it at the bound.
+  if (decoder_.PasteOpen()) {
+    if (quiet >= kAnswerBound) {
+      decoder_.EndPaste();
+    } else if (quiet >= escape_wait_ && !decoder_.PasteAsked()) {
+      taken.paste_quiet = true;
+    }
+  }
   return taken;
 }
 
 std::optional<pc::Nanos> InputPump::EscapeDue() {
-  if (!decoder_.Pending()) return std::nullopt;
-  return escape_wait_ - (terminal_.Now() - last_input_);
+  std::optional<pc::Nanos> due;
+  const pc::Nanos quiet = terminal_.Now() - last_input_;
+  if (decoder_.Pending()) due = EscapeWait() - quiet;
+  if (decoder_.PasteOpen()) {
+    const pc::Nanos paste = (decoder_.PasteAsked() ? kAnswerBound : escape_wait_) - quiet;
+    due = due ? std::min(*due, paste) : paste;
+  }
+  return due;
 }
 
 int InputPump::DropUntilAnswers(int answers, pc::Nanos deadline) {

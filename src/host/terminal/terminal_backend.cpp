@@ -129,6 +129,12 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
   if (taken.report) TakeReport(*taken.report);
   flow_.Answered(taken.answers);
+  if (taken.paste_quiet) {
+    // An answer already due does as well as a new one: it comes after
+    // everything the terminal sent before it.
+    if (flow_.Answers() && !flow_.Awaiting()) flow_.Ask();
+    input_.AskedInPaste();
+  }
   if (probing_ && !flow_.Awaiting()) EndProbe();
   // The terminal has gone away.
   if (taken.gone) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
