@@ -60,11 +60,12 @@ class InputPumpTest : public ::testing::Test {
       backend.Poll(events);
     }
   }
-  // The program sleeps until something is due and looks, until `done` or 5 s.
+  // The program sleeps until something is due and looks, until `done` or 5 s
+  // (or, where a wait is due at once again and again, a few thousand looks).
   template <typename Done>
   void SleepUntil(Done done) {
     const pc::Nanos start = terminal.now;
-    while (!done() && terminal.now - start < 5000 * kMs) {
+    for (int looks = 0; !done() && terminal.now - start < 5000 * kMs && looks < 5000; ++looks) {
       backend.Wait();
       backend.Poll(events);
     }
