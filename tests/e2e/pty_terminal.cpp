@@ -72,7 +72,10 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
     auto* props = static_cast<Props*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) props->alternate_screen = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) props->cursor_visible = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    if (prop == VTERM_PROP_CURSORSHAPE) {
+      props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+      props->cursor_shape = value->number;
+    }
     if (prop == VTERM_PROP_CURSORBLINK) props->cursor_blink = value->boolean != 0;
     return 1;
   };
@@ -99,6 +102,7 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   size.ws_col = static_cast<unsigned short>(columns_);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
   ::tcgetattr(slave_, &modes_before_);
+  props_before_ = props_;
   if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
     throw std::runtime_error("typeahead");
   }
@@ -304,14 +308,12 @@ bool PtyTerminal::CursorColourGivenBack() const {
 }
 
 bool PtyTerminal::CursorShapeGivenBack() const {
-  // The last CSI Ps SP q: none, or 0.
-  for (std::size_t at = output_.size(); at > 0 && (at = output_.rfind(" q", at - 1)) != std::string::npos;) {
-    std::size_t start = at;
-    while (start > 0 && output_[start - 1] >= '0' && output_[start - 1] <= '9') --start;
-    if (start < 2 || output_.compare(start - 2, 2, "\x1b[") != 0) continue;
-    return output_.substr(start, at - start) == "0";
-  }
-  return true;
+  return props_.cursor_shape == props_before_.cursor_shape && props_.cursor_blink == props_before_.cursor_blink;
+}
+
+void PtyTerminal::SetCursorStyle(int style) {
+  const std::string set = "\x1b[" + std::to_string(style) + " q";
+  vterm_input_write(vt_, set.data(), set.size());
 }
 
 bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {

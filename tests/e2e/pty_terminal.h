@@ -122,9 +122,12 @@ class PtyTerminal {
   bool ModeSet(int mode) const;
   // The cursor colour the program set, if any, was given back after it.
   bool CursorColourGivenBack() const;
-  // The cursor shape the program set, if any, was given back to the user's
-  // own (DECSCUSR 0) after it.
+  // The cursor's shape and blinking are what they were before the program
+  // started.
   bool CursorShapeGivenBack() const;
+  // The user's own cursor shape, set before the program starts (DECSCUSR
+  // `style`: 1 a blinking block, 2 a steady one, ... 6 a steady bar).
+  void SetCursorStyle(int style);
   pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
@@ -149,7 +152,9 @@ class PtyTerminal {
     bool cursor_visible = true;
     bool cursor_underline = false;
     bool cursor_blink = false;
+    int cursor_shape = 0;
   } props_;
+  Props props_before_;  // as the program found them
   std::optional<CursorPlace> cursor_at_mouse_off_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

@@ -16,9 +16,12 @@ constexpr pc::Nanos kAnswerBound = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000
 pc::Nanos InputPump::EscapeWait() {
   // An ESC, then a pause longer than ESCDELAY, then the rest of the answer
   // due: over a slow link the pause falls anywhere, right after the ESC too.
-  if (terminal_.Awaiting() && decoder_.PendingMayBeAnswer()) return std::max(escape_wait_, kAnswerBound);
+  const bool due = terminal_.Awaiting() || (style_due_by_ && terminal_.Now() < *style_due_by_);
+  if (due && decoder_.PendingMayBeAnswer()) return std::max(escape_wait_, kAnswerBound);
   return escape_wait_;
 }
+
+void InputPump::ExpectCursorStyle() { style_due_by_ = terminal_.Now() + kAnswerBound; }
 
 InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
   Taken taken;
@@ -35,9 +38,11 @@ InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = terminal_.Now();
-    taken.answers += decoder_.TakeAnswers();
+    const int answers = decoder_.TakeAnswers();
+    taken.answers += answers;
     if (auto report = decoder_.TakeReport()) taken.report = report;
     if (auto style = decoder_.TakeCursorStyle()) taken.cursor_style = style;
+    if (answers > 0 || taken.cursor_style) style_due_by_.reset();
   }
   const pc::Nanos quiet = terminal_.Now() - last_input_;
   if (decoder_.Pending() && quiet >= EscapeWait()) decoder_.Timeout(out);

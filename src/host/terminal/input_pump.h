@@ -36,6 +36,9 @@ class InputPump {
   // A cursor report is due: see KeyDecoder::ExpectReport.
   void ExpectReport(bool expect) { decoder_.ExpectReport(expect); }
   void AskedInPaste() { decoder_.AskedInPaste(); }
+  // The cursor style has been asked for: its answer is due until it comes,
+  // or the answer to a later question does, or the bound has passed.
+  void ExpectCursorStyle();
   // How long until a lone ESC read is the Esc key or an open paste is looked
   // at again, where one waits.
   std::optional<pc::Nanos> EscapeDue();
@@ -52,6 +55,7 @@ class InputPump {
   KeyDecoder decoder_;
   pc::Nanos escape_wait_;
   pc::Nanos last_input_ = 0;
+  std::optional<pc::Nanos> style_due_by_;
 };
 
 }  // namespace host::terminal

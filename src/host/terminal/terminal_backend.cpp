@@ -72,14 +72,13 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     }
     writer_.emplace(StringsOf(terminal_, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
-    const TerminalModes modes = ModesOf(terminal_, environment_, options.mouse);
+    modes_ = ModesOf(terminal_, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
-    terminal_.ProtectModes(modes.off, modes.on);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.Off(), modes_.on);
     terminal_.SetAnswers(flow_.Answers());
-    modes_off_ = modes.off;
-    cursor_shape_ = modes.cursor_shape;
-    terminal_.Write(modes.on);
+    // The user's cursor shape is asked for before it is changed.
+    terminal_.Write(modes_.ask_shape + modes_.on);
     // How wide the line drawing is, asked before the first frame, which waits
     // for the answer as for the one after each frame (and the request after
     // the probe is that one).
@@ -90,6 +89,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
       terminal_.Output().Overdrawn();
       if (!probing_) input_.ExpectReport(false);
     }
+    if (!modes_.ask_shape.empty()) input_.ExpectCursorStyle();
   } catch (...) {
     HandBack();
     terminal_.ReleaseSignals();
@@ -103,15 +103,12 @@ void TerminalBackend::HandBack() {
   if (terminal_.Opened()) {
     // The modes off first, then the last question: every mouse report sent
     // before the terminal read them comes before its answer, and is dropped
-    // with what else is read up to it, rather than left to the shell.
-    if (!modes_off_.empty()) {
-      terminal_.Write(modes_off_);
+    // with what else is read up to it, rather than left to the shell. Curses
+    // then writes its own part (cnorm, rmcup), once.
+    const std::string hand_back = modes_.HandBack();
+    if (!hand_back.empty()) {
+      terminal_.Write(hand_back);
       flow_.AwaitLastAnswer(input_);
-    }
-    if (writer_) {
-      std::string normal;
-      writer_->Normal(normal);
-      terminal_.Write(normal);
     }
   }
   terminal_.Close();
@@ -128,6 +125,11 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
   if (taken.report) TakeReport(*taken.report);
+  if (taken.cursor_style) {
+    // The user's own shape, to be given back on every way out.
+    modes_.TakeReportedShape(*taken.cursor_style);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.Off(), modes_.on);
+  }
   flow_.Answered(taken.answers);
   if (taken.paste_quiet) {
     // An answer already due does as well as a new one: it comes after
@@ -264,7 +266,7 @@ bool TerminalBackend::Redraw(bool everything) {
   }
   frame_.clear();
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
-  if (sent && cursor_visible_) frame_ += cursor_shape_;
+  if (sent && cursor_visible_) frame_ += modes_.cursor_shape;
   sent = writer_->Write(cells_, frame_) || sent;
   drawn_ = true;
   // Shown or hidden, the cursor stands where the PC keeps it: braille

@@ -1,9 +1,10 @@
 #pragma once
 // The modes the program makes on the terminal, with their undoing: mouse
 // reports, bracketed paste, a cursor colour that shows in the entry and the
-// PC's cursor shape.
+// PC's cursor shape; and what leaves the terminal in its own colours.
 
 #include <string>
+#include <string_view>
 
 #include "host/terminal/terminal_device.h"
 #include "host/terminal/terminal_environment.h"
@@ -11,10 +12,30 @@
 namespace host::terminal {
 
 struct TerminalModes {
-  std::string on, off;
+  std::string on;
+  // Undoes `on`, but for the cursor's shape.
+  std::string off;
   // The PC's blinking underline, where the terminal takes it: written again
   // whenever curses has shown the cursor with its own shape.
   std::string cursor_shape;
+  // Gives the user's own shape back: the one the terminal reported, else
+  // what terminfo says restores it (Se), else DECSCUSR 0.
+  std::string shape_back;
+  // Asks the terminal for its cursor style (DECRQSS), written before the
+  // shape is changed; only where the terminal takes a shape, since one that
+  // does not may print the question.
+  std::string ask_shape;
+  // Before the terminal is handed back: its own colours and a clear screen,
+  // so that one without an alternate screen (GNU screen by default) is not
+  // left in the program's colours.
+  std::string leave;
+
+  // What undoes the modes around a stop, and what hands the terminal back
+  // on every way out.
+  std::string Off() const { return off + shape_back; }
+  std::string HandBack() const { return Off() + leave; }
+  // The terminal reported its cursor style `number` (as it came, maybe empty).
+  void TakeReportedShape(std::string_view number);
 };
 
 // `mouse`: clicks are reported where the terminal can.

@@ -27,8 +27,11 @@ struct SignalState {
   bool have_termios = false;
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
-  // The prepared restore (sgr0, cnorm, rmcup and the program's own modes),
-  // written as it is.
+  // The prepared restore, written as it is: the program's hand-back (its
+  // modes undone, the colours reset, the screen cleared), then curses's
+  // cnorm and rmcup.
+  char hand_back[256] = {};
+  std::size_t hand_back_length = 0;
   char restore[256] = {};
   std::size_t restore_length = 0;
   // Around a stop: the modes undone and made again, and curses's own handler.
@@ -77,6 +80,7 @@ void Write(const char* bytes, std::size_t length) {
 
 // Async-signal-safe: the modes, the main screen and a visible cursor.
 void RestoreTerminal() {
+  Write(g_signals.hand_back, g_signals.hand_back_length);
   Write(g_signals.restore, g_signals.restore_length);
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
 }
@@ -207,7 +211,40 @@ void AppendRestore(std::string_view control) {
   g_signals.restore_length += control.size();
 }
 
+namespace {
+
+// The strings the handlers write, changed with every signal the handlers
+// take held, so that none finds one half copied.
+class HeldWhileCopied {
+ public:
+  HeldWhileCopied() {
+    const sigset_t taken = Taken();
+    ::sigprocmask(SIG_BLOCK, &taken, &before_);
+  }
+  ~HeldWhileCopied() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldWhileCopied(const HeldWhileCopied&) = delete;
+  HeldWhileCopied& operator=(const HeldWhileCopied&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+}  // namespace
+
+void SetHandBack(std::string_view hand_back) {
+  const HeldWhileCopied held;
+  if (!Copy(hand_back, g_signals.hand_back, sizeof g_signals.hand_back, g_signals.hand_back_length)) {
+    g_signals.hand_back_length = 0;
+  }
+}
+
 void WrapStop(std::string_view before, std::string_view after) {
+  if (g_signals.stop_wrapped) {
+    const HeldWhileCopied held;
+    Copy(before, g_signals.stop_before, sizeof g_signals.stop_before, g_signals.stop_before_length);
+    Copy(after, g_signals.stop_after, sizeof g_signals.stop_after, g_signals.stop_after_length);
+    return;
+  }
   struct sigaction current {};
   if (::sigaction(SIGTSTP, nullptr, &current) != 0) return;
   // No handler of curses's: the stop is ignored here, or stops the process
@@ -242,7 +279,7 @@ void RemoveHandlers() {
 }
 
 void RestoreAndClose() {
-  RestoreTerminal();
+  if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
   for (int& fd : g_signals.wake_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
