@@ -25,14 +25,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void WriteBack(const char* bytes, size_t length, void* user) {
-  const int fd = *static_cast<int*>(user);
+void WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<size_t>(n);
   }
+}
+
+void WriteBack(const char* bytes, size_t length, void* user) {
+  auto* line = static_cast<AnswerLine*>(user);
+  if (line->held) {
+    line->queued.append(bytes, length);
+    return;
+  }
+  WriteAll(line->fd, bytes, length);
 }
 
 int ColourIndex(const VTermColor& colour, bool foreground) {
@@ -106,7 +114,8 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
     throw std::runtime_error("typeahead");
   }
-  if (answers_) vterm_output_set_callback(vt_, WriteBack, &master_);
+  answer_line_.fd = master_;
+  if (answers_) vterm_output_set_callback(vt_, WriteBack, &answer_line_);
   int err[2];
   if (::pipe(err) != 0) throw std::runtime_error("pipe");
   child_ = ::fork();
@@ -194,7 +203,7 @@ bool PtyTerminal::Pump(int timeout_ms) {
   }
   Feed(buffer, mouse_off);
   cursor_at_mouse_off_ = Cursor();
-  if (!before_mouse_off_.empty()) WriteBack(before_mouse_off_.data(), before_mouse_off_.size(), &master_);
+  if (!before_mouse_off_.empty()) WriteAll(master_, before_mouse_off_.data(), before_mouse_off_.size());
   Feed(buffer + mouse_off, chunk.size() - mouse_off);
   return true;
 }
@@ -261,6 +270,15 @@ void PtyTerminal::Send(const std::string& bytes) {
   if (::write(master_, bytes.data(), bytes.size()) < 0) return;
   Pump(20);
 }
+
+void PtyTerminal::ReleaseAnswers() {
+  answer_line_.held = false;
+  WriteAll(master_, answer_line_.queued.data(), answer_line_.queued.size());
+  answer_line_.queued.clear();
+  Pump(20);
+}
+
+void PtyTerminal::NoAlternateScreen() { vterm_screen_enable_altscreen(screen_, 0); }
 
 void PtyTerminal::Click(int row, int column) {
   // A terminal reports nothing with no mouse mode set (this emulator would

@@ -30,6 +30,13 @@ struct Cell {
 // The glyph of a cell covered by the wide character before it.
 inline constexpr char32_t kCoveredCell = U'\uFFFF';
 
+// The way back of the emulator's answers to the program, held back or not.
+struct AnswerLine {
+  int fd = -1;
+  bool held = false;
+  std::string queued;
+};
+
 class PtyTerminal {
  public:
   PtyTerminal(int rows = 25, int columns = 80);
@@ -57,6 +64,14 @@ class PtyTerminal {
   void DrawWide() { wide_ = true; }
   // A terminal that answers no request: what the program asks is dropped.
   void NeverAnswer() { answers_ = false; }
+  // The terminal's answers wait behind what is sent until ReleaseAnswers, as
+  // over a link that delivers late what the terminal sent in one go: a
+  // paste, then the answers to what the program asked meanwhile.
+  void HoldAnswers() { answer_line_.held = true; }
+  void ReleaseAnswers();
+  // A terminal with no alternate screen (GNU screen's default): what the
+  // program draws stays on the one screen after it ends.
+  void NoAlternateScreen();
   // Sends `bytes` just before the terminal takes in the program's turning
   // mouse reports off, while they are on: a button released at that moment.
   void SendBeforeMouseOff(std::string bytes) { before_mouse_off_ = std::move(bytes); }
@@ -166,6 +181,7 @@ class PtyTerminal {
   std::size_t bytes_received_ = 0;
   int drain_rate_ = 0;
   bool answers_ = true;
+  AnswerLine answer_line_;
   bool wide_ = false;
   std::string utf8_rest_;             // a character cut short by the read, for DrawWide
   std::vector<char32_t> wide_glyphs_;  // what each stand-in ideograph of DrawWide shows

@@ -151,8 +151,9 @@ void CursesTerminal::HoldSignals(bool every) {
 
 void CursesTerminal::ReleaseSignals() { ::sigprocmask(SIG_SETMASK, &before_hold_, nullptr); }
 
-void CursesTerminal::ProtectModes(std::string_view hand_back, std::string_view off, std::string_view on) {
-  signals::SetHandBack(hand_back);
+void CursesTerminal::ProtectModes(std::string_view hand_back, std::string_view after, std::string_view off,
+                                  std::string_view on) {
+  signals::SetHandBack(hand_back, after);
   signals::WrapStop(off, on);
 }
 

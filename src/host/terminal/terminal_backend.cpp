@@ -75,7 +75,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     modes_ = ModesOf(terminal_, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
-    terminal_.ProtectModes(modes_.HandBack(), modes_.Off(), modes_.on);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.shape_back, modes_.Off(), modes_.on);
     terminal_.SetAnswers(flow_.Answers());
     // The user's cursor shape is asked for before it is changed.
     terminal_.Write(modes_.ask_shape + modes_.on);
@@ -104,7 +104,8 @@ void TerminalBackend::HandBack() {
     // The modes off first, then the last question: every mouse report sent
     // before the terminal read them comes before its answer, and is dropped
     // with what else is read up to it, rather than left to the shell. Curses
-    // then writes its own part (cnorm, rmcup), once.
+    // then writes its own part (cnorm, rmcup), and the device the shape
+    // after it: each once.
     const std::string hand_back = modes_.HandBack();
     if (!hand_back.empty()) {
       terminal_.Write(hand_back);
@@ -128,7 +129,7 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   if (taken.cursor_style) {
     // The user's own shape, to be given back on every way out.
     modes_.TakeReportedShape(*taken.cursor_style);
-    terminal_.ProtectModes(modes_.HandBack(), modes_.Off(), modes_.on);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.shape_back, modes_.Off(), modes_.on);
   }
   flow_.Answered(taken.answers);
   if (taken.paste_quiet) {

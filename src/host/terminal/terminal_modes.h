@@ -19,7 +19,9 @@ struct TerminalModes {
   // whenever curses has shown the cursor with its own shape.
   std::string cursor_shape;
   // Gives the user's own shape back: the one the terminal reported, else
-  // what terminfo says restores it (Se), else DECSCUSR 0.
+  // what terminfo says restores it (Se), else DECSCUSR 0. On the way out it
+  // goes after curses's cnorm, whose CSI ? 12 l would stop a blinking
+  // cursor's blinking.
   std::string shape_back;
   // Asks the terminal for its cursor style (DECRQSS), written before the
   // shape is changed; only where the terminal takes a shape, since one that
@@ -31,9 +33,9 @@ struct TerminalModes {
   std::string leave;
 
   // What undoes the modes around a stop, and what hands the terminal back
-  // on every way out.
+  // on every way out before curses's own part (shape_back after it).
   std::string Off() const { return off + shape_back; }
-  std::string HandBack() const { return Off() + leave; }
+  std::string HandBack() const { return off + leave; }
   // The terminal reported its cursor style `number` (as it came, maybe empty).
   void TakeReportedShape(std::string_view number);
 };

@@ -34,6 +34,8 @@ struct SignalState {
   std::size_t hand_back_length = 0;
   char restore[256] = {};
   std::size_t restore_length = 0;
+  char after[64] = {};  // then the user's cursor shape
+  std::size_t after_length = 0;
   // Around a stop: the modes undone and made again, and curses's own handler.
   char stop_before[128] = {};
   std::size_t stop_before_length = 0;
@@ -82,6 +84,7 @@ void Write(const char* bytes, std::size_t length) {
 void RestoreTerminal() {
   Write(g_signals.hand_back, g_signals.hand_back_length);
   Write(g_signals.restore, g_signals.restore_length);
+  Write(g_signals.after, g_signals.after_length);
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
 }
 
@@ -231,11 +234,12 @@ class HeldWhileCopied {
 
 }  // namespace
 
-void SetHandBack(std::string_view hand_back) {
+void SetHandBack(std::string_view hand_back, std::string_view after) {
   const HeldWhileCopied held;
   if (!Copy(hand_back, g_signals.hand_back, sizeof g_signals.hand_back, g_signals.hand_back_length)) {
     g_signals.hand_back_length = 0;
   }
+  if (!Copy(after, g_signals.after, sizeof g_signals.after, g_signals.after_length)) g_signals.after_length = 0;
 }
 
 void WrapStop(std::string_view before, std::string_view after) {
@@ -279,6 +283,7 @@ void RemoveHandlers() {
 }
 
 void RestoreAndClose() {
+  Write(g_signals.after, g_signals.after_length);
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
   for (int& fd : g_signals.wake_pipe) {
     if (fd >= 0) ::close(fd);

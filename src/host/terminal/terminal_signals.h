@@ -35,9 +35,10 @@ void Install(int in_fd, int out_fd, posix::EndRequests& ends);
 // back, after the hand-back: what curses writes on the normal way out.
 void AppendRestore(std::string_view control);
 // What a fatal signal writes first: the program's own hand-back (its modes
-// undone, the terminal's own colours, a clear screen). Set again when it
-// changes; no signal finds it half copied.
-void SetHandBack(std::string_view hand_back);
+// undone, the terminal's own colours, a clear screen); and `after`, written
+// after curses's part on every way out (the user's cursor shape). Set again
+// when they change; no signal finds them half copied.
+void SetHandBack(std::string_view hand_back, std::string_view after);
 // Around a stop by Ctrl-Z, where curses takes it: `before` is written, curses
 // hands the terminal back and the process stops; once it goes on and curses
 // has the terminal again, `after` is written and the screen is drawn anew,
@@ -52,9 +53,9 @@ void SetAwaiting(bool awaiting);
 bool Awaiting();
 // The default actions again, and the requests to end released.
 void RemoveHandlers();
-// The terminal's modes put back and the pipe closed. The prepared restore
-// is the fatal path's: on the normal way out the backend and curses have
-// written it, once.
+// What follows curses's restore written, the terminal's modes put back and
+// the pipe closed. The rest of the prepared restore is the fatal path's: on
+// the normal way out the backend and curses have written it, once.
 void RestoreAndClose();
 
 // The read end of the wake-up pipe, readable once a noted signal has come.
