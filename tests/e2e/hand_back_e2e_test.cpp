@@ -83,7 +83,7 @@ TEST(HandBack, TheUsersCursorShapeAndColoursComeBackOnceOnEveryWayOut) {
         break;
     }
     EXPECT_EQ(t.Wait(), c.status) << c.what;
-    EXPECT_EQ(NotHandedBack(t), "") << c.what
+    EXPECT_EQ(NotHandedBack(t), "") << c.what;
     // Once: curses's part and the program's, not both twice.
     const std::string& out = t.Output();
     EXPECT_EQ(Count(out, "\x1b[?2004l"), 1u) << c.what << ": bracketed paste turned off";
