@@ -133,4 +133,33 @@ TEST(HandBack, APasteThatPausesOnTheLineIsTextToItsEndMark) {
   }
 }
 
+TEST(HandBack, AnAnswerSplitAfterItsEscByAPauseIsNeitherEscNorTyped) {
+  testing_support::TempFolder folder;
+  PtyTerminal t;
+  ASSERT_TRUE(Launch(t, folder, kConfig)) << t.Screen() << t.Stderr();
+  t.Send("\x1bOP");
+  ASSERT_TRUE(t.WaitForText(kPrompt)) << t.Screen();
+  t.Settle();
+  // The echo's frame asks; its answer comes as ESC, a pause well over
+  // ESCDELAY, then the rest. Taken as Esc it would erase the line, and its
+  // rest would be typed.
+  t.HoldAnswers();
+  t.Send("1");
+  t.Send(",");
+  t.Send("2");
+  t.Settle(100ms);
+  t.ReleaseAnswerBytes(1);
+  t.Settle(300ms, 300ms);
+  t.ReleaseAnswers();
+  t.Settle();
+  EXPECT_NE(t.Row(22).find(std::string(kPrompt) + "1,2  "), std::string::npos) << t.Screen();
+  // The frames go on at once after it.
+  t.Send(",");
+  t.Send("3");
+  EXPECT_TRUE(t.WaitForText(std::string(kPrompt) + "1,2,3", 1000ms)) << t.Screen();
+  t.Signal(SIGTERM);
+  EXPECT_EQ(t.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 }  // namespace

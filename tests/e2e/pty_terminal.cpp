@@ -278,6 +278,13 @@ void PtyTerminal::ReleaseAnswers() {
   Pump(20);
 }
 
+void PtyTerminal::ReleaseAnswerBytes(std::size_t bytes) {
+  bytes = std::min(bytes, answer_line_.queued.size());
+  WriteAll(master_, answer_line_.queued.data(), bytes);
+  answer_line_.queued.erase(0, bytes);
+  Pump(20);
+}
+
 void PtyTerminal::NoAlternateScreen() { vterm_screen_enable_altscreen(screen_, 0); }
 
 void PtyTerminal::Click(int row, int column) {

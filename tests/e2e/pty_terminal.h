@@ -69,6 +69,8 @@ class PtyTerminal {
   // paste, then the answers to what the program asked meanwhile.
   void HoldAnswers() { answer_line_.held = true; }
   void ReleaseAnswers();
+  // Only the first `bytes` of the answers held go, and the rest waits on.
+  void ReleaseAnswerBytes(std::size_t bytes);
   // A terminal with no alternate screen (GNU screen's default): what the
   // program draws stays on the one screen after it ends.
   void NoAlternateScreen();
