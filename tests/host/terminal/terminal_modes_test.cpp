@@ -60,9 +60,11 @@ TEST(TerminalModes, TheShapeIsAskedForBeforeItIsChangedAndGivenBackAsReported) {
     const std::string start = terminal.Take();
     const std::size_t asked = start.find(kAskShape);
     EXPECT_EQ(asked != std::string::npos, c.asked) << c.what;
-    if (c.asked) {
-      EXPECT_LT(asked, start.find(kUnderline)) << c.what << ": asked before the shape is changed";
-    } else {
+    // Nothing to give back if the program ends before the answer: the
+    // shape is changed only once the user's own is known.
+    EXPECT_EQ(start.find(kUnderline), std::string::npos) << c.what;
+    EXPECT_EQ(terminal.protected_after, "") << c.what;
+    if (!c.asked) {
       EXPECT_EQ(start.find("\x1bP"), std::string::npos) << c.what << ": a terminal that may print it";
     }
     // The answers, at every split: no key, and the shape taken.
@@ -76,7 +78,12 @@ TEST(TerminalModes, TheShapeIsAskedForBeforeItIsChangedAndGivenBackAsReported) {
     EXPECT_EQ(terminal.protected_after, c.given_back) << c.what;
     if (!c.given_back.empty()) {
       EXPECT_NE(terminal.protected_off.find(c.given_back), std::string::npos) << c.what << ": and on Ctrl-Z";
+      EXPECT_NE(terminal.protected_on.find(kUnderline), std::string::npos) << c.what << ": made again after it";
     }
+    // The entry's cursor now takes the PC's shape where the terminal has one.
+    terminal.Take();
+    backend.Present(ScreenOf().Cursor(23, 10).Image());
+    EXPECT_EQ(terminal.Take().find(kUnderline) != std::string::npos, c.asked) << c.what;
   }
 }
 
