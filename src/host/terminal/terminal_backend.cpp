@@ -75,10 +75,10 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     modes_ = ModesOf(terminal_, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
-    terminal_.ProtectModes(modes_.HandBack(), modes_.shape_back, modes_.Off(), modes_.on);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
     terminal_.SetAnswers(flow_.Answers());
     // The user's cursor shape is asked for before it is changed.
-    terminal_.Write(modes_.ask_shape + modes_.on);
+    terminal_.Write(modes_.ask_shape + modes_.On());
     // How wide the line drawing is, asked before the first frame, which waits
     // for the answer as for the one after each frame (and the request after
     // the probe is that one).
@@ -126,10 +126,12 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
   if (taken.report) TakeReport(*taken.report);
-  if (taken.cursor_style) {
-    // The user's own shape, to be given back on every way out.
-    modes_.TakeReportedShape(*taken.cursor_style);
-    terminal_.ProtectModes(modes_.HandBack(), modes_.shape_back, modes_.Off(), modes_.on);
+  // The user's own shape, to be given back on every way out; an answer to a
+  // later question says none will come.
+  if (!modes_.shape_known && (taken.cursor_style || taken.answers > 0 || !flow_.Answers())) {
+    modes_.ShapeReported(taken.cursor_style);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
+    if (drawn_cursor_visible_) terminal_.Write(modes_.Shape());
   }
   flow_.Answered(taken.answers);
   if (taken.paste_quiet) {
@@ -267,7 +269,7 @@ bool TerminalBackend::Redraw(bool everything) {
   }
   frame_.clear();
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
-  if (sent && cursor_visible_) frame_ += modes_.cursor_shape;
+  if (sent && cursor_visible_) frame_ += modes_.Shape();
   sent = writer_->Write(cells_, frame_) || sent;
   drawn_ = true;
   // Shown or hidden, the cursor stands where the PC keeps it: braille

@@ -51,16 +51,16 @@ TerminalModes ModesOf(TerminalDevice& terminal, const TerminalEnvironment& envir
     modes.shape_back = "\x1b[0 q";
   }
   if (!modes.cursor_shape.empty()) modes.ask_shape = "\x1bP$q q\x1b\\";
-  on += modes.cursor_shape;
+  modes.shape_known = modes.ask_shape.empty();
   // sgr0 may leave the colours (op resets them), and the screen is cleared
   // in them.
   for (const char* name : {"sgr0", "op", "clear"}) modes.leave += Control(terminal, name);
   return modes;
 }
 
-void TerminalModes::TakeReportedShape(std::string_view number) {
-  if (cursor_shape.empty()) return;
-  shape_back = "\x1b[" + std::string(number) + " q";
+void TerminalModes::ShapeReported(std::optional<std::string_view> number) {
+  shape_known = true;
+  if (number && !cursor_shape.empty()) shape_back = "\x1b[" + std::string(*number) + " q";
 }
 
 }  // namespace host::terminal

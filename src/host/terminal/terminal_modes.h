@@ -3,6 +3,7 @@
 // reports, bracketed paste, a cursor colour that shows in the entry and the
 // PC's cursor shape; and what leaves the terminal in its own colours.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +13,12 @@
 namespace host::terminal {
 
 struct TerminalModes {
+  // Makes the modes, and undoes them, but for the cursor's shape.
   std::string on;
-  // Undoes `on`, but for the cursor's shape.
   std::string off;
   // The PC's blinking underline, where the terminal takes it: written again
-  // whenever curses has shown the cursor with its own shape.
+  // whenever curses has shown the cursor with its own shape, once the user's
+  // own is known (Shape).
   std::string cursor_shape;
   // Gives the user's own shape back: the one the terminal reported, else
   // what terminfo says restores it (Se), else DECSCUSR 0. On the way out it
@@ -32,12 +34,22 @@ struct TerminalModes {
   // left in the program's colours.
   std::string leave;
 
-  // What undoes the modes around a stop, and what hands the terminal back
-  // on every way out before curses's own part (shape_back after it).
-  std::string Off() const { return off + shape_back; }
+  // The shape is changed only once the terminal has told the user's own, or
+  // has shown it will not (an answer after the question came first): an end
+  // before that has no shape to give back.
+  bool shape_known = false;
+
+  std::string Shape() const { return shape_known ? cursor_shape : std::string(); }
+  std::string ShapeBack() const { return shape_known ? shape_back : std::string(); }
+  // What makes and undoes the modes around a stop, and what hands the
+  // terminal back on every way out before curses's own part (ShapeBack
+  // after it).
+  std::string On() const { return on + Shape(); }
+  std::string Off() const { return off + ShapeBack(); }
   std::string HandBack() const { return off + leave; }
-  // The terminal reported its cursor style `number` (as it came, maybe empty).
-  void TakeReportedShape(std::string_view number);
+  // The terminal reported its cursor style `number` (as it came, maybe
+  // empty), or, with nothing, will report none.
+  void ShapeReported(std::optional<std::string_view> number);
 };
 
 // `mouse`: clicks are reported where the terminal can.
