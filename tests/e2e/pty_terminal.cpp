@@ -333,7 +333,10 @@ bool PtyTerminal::CursorColourGivenBack() const {
 }
 
 bool PtyTerminal::CursorShapeGivenBack() const {
-  return props_.cursor_shape == props_before_.cursor_shape && props_.cursor_blink == props_before_.cursor_blink;
+  if (props_.cursor_shape == props_before_.cursor_shape && props_.cursor_blink == props_before_.cursor_blink) return true;
+  // Asked nothing, a terminal cannot tell its shape: terminfo's Se for the
+  // tests' TERM (a steady block) is all there is to give back.
+  return !answers_ && props_.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && !props_.cursor_blink;
 }
 
 void PtyTerminal::SetCursorStyle(int style) {

@@ -140,7 +140,7 @@ class PtyTerminal {
   // The cursor colour the program set, if any, was given back after it.
   bool CursorColourGivenBack() const;
   // The cursor's shape and blinking are what they were before the program
-  // started.
+  // started (on a terminal that never answers, or terminfo's Se).
   bool CursorShapeGivenBack() const;
   // The user's own cursor shape, set before the program starts (DECSCUSR
   // `style`: 1 a blinking block, 2 a steady one, ... 6 a steady bar).
