@@ -556,14 +556,14 @@ TEST(Command, AFolderThatDoesNotExistIsSaidPlainlyAndNothingIsMade) {
   }
 }
 
-TEST(Command, TheReadmeSetUpScriptWorksOnANewAccount) {
-  // The script as the README shows it, run with a HOME that holds nothing
-  // and the program found on PATH.
-  std::ifstream readme(std::string(VCRAFT_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme.good());
+TEST(Command, TheDocumentedSetUpScriptWorksOnANewAccount) {
+  // The script as the page on using it shows it, run with a HOME that holds
+  // nothing and the program found on PATH.
+  std::ifstream page(std::string(VCRAFT_SOURCE_DIR) + "/docs/using.md");
+  ASSERT_TRUE(page.good());
   std::string line, script;
   bool in = false;
-  while (std::getline(readme, line)) {
+  while (std::getline(page, line)) {
     if (line == "    #!/bin/sh") in = true;
     if (in && line.rfind("    ", 0) != 0 && !line.empty()) break;
     if (in) script += line.empty() ? "\n" : line.substr(4) + "\n";
