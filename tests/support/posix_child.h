@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,10 +28,20 @@ inline std::optional<std::string> InChildProcess(const std::function<bool()>& se
   if (::pipe2(out, O_CLOEXEC) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(out[0]);
-    if (!setup()) ::_exit(77);
-    const std::string said = body();
-    if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
+    // Nothing may unwind into the test framework's copy: it would go on
+    // running the other tests in the child.
+    try {
+      ::close(out[0]);
+      if (!setup()) ::_exit(77);
+      const std::string said = body();
+      if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
+    } catch (const std::exception& error) {
+      const std::string said = std::string("threw: ") + error.what();
+      if (::write(out[1], said.data(), said.size()) < 0) ::_exit(1);
+      ::_exit(1);
+    } catch (...) {
+      ::_exit(1);
+    }
     ::_exit(0);
   }
   ::close(out[1]);
