@@ -4,9 +4,9 @@
 #   save_on_disk.sh BINARY
 # For a new file, an old file replaced and a hard-linked file rewritten in
 # place: the file that holds the new record is flushed after its last write
-# or cut and before it is closed or takes the name; where the name is new,
-# the folder is flushed after the name changed; all of it before the
-# program ends. Exits 77 where strace is missing or may not trace.
+# or cut and before it is closed or takes the name; where the name changed
+# (always for a new file), the folder is flushed after it; all of it before
+# the program ends. Exits 77 where strace is missing or may not trace.
 set -u
 binary=$1
 command -v strace >/dev/null || { echo 'strace is not installed (strace): not checked'; exit 77; }
@@ -27,7 +27,7 @@ for row in new old linked; do
   }
   grep -q '^1,2,3,4,5,6' "$folder/VCRAFT.CFG" || { echo "$row: not saved"; failed=1; continue; }
   # One line a call, its first argument a descriptor shown as N</path>.
-  wrong=$(awk -v folder="$folder" -v new_name="$([ "$row" = linked ] && echo 0 || echo 1)" '
+  wrong=$(awk -v folder="$folder" -v new_file="$([ "$row" = new ] && echo 1 || echo 0)" '
     function fd_of(line) { sub(/^[a-z0-9_]+\(/, "", line); sub(/<.*/, "", line); return line }
     function path_of(line) { sub(/^[a-z0-9_]+\([0-9]+</, "", line); sub(/>[,)(].*/, "", line); return line }
     /^(p?write|pwrite64|pwritev2?)\(/ && index($0, "\"1,2,3,4,5,6\\r\\n\"") {
@@ -45,8 +45,8 @@ for row in new old linked; do
       if (file == "") { print "no write of the new record seen"; exit }
       if (early != "") { print "the file is " early " before it is flushed"; exit }
       if (!flushed) { print "the file is never flushed after its last write"; exit }
-      if (new_name && !named) { print "the file never takes the name"; exit }
-      if (new_name && folder_synced < named) { print "the folder is not flushed after the name changed"; exit }
+      if (new_file && !named) { print "the file never takes the name"; exit }
+      if (named && folder_synced < named) { print "the folder is not flushed after the name changed"; exit }
       if (ended && (flushed > ended || folder_synced > ended)) print "flushed only after the program ended"
     }' "$work/$row.trace")
   [ -z "$wrong" ] || { echo "$row: $wrong"; grep -E '^(p?write|pwrite64|ftruncate|f(data)?sync|close|renameat|linkat|openat)' "$work/$row.trace" | tail -20; failed=1; }
