@@ -21,7 +21,9 @@ for row in new old linked; do
   mkdir "$folder"
   [ "$row" = new ] || printf '7,1,15,1,14,1\r\n' > "$folder/VCRAFT.CFG"
   [ "$row" != linked ] || ln "$folder/VCRAFT.CFG" "$folder/other"
-  strace -qq -y -e trace=%desc,%file,exit_group -o "$work/$row.trace" \
+  # The leak checker cannot run under a tracer, in a build that has it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -qq -y -e trace=%desc,%file,exit_group -o "$work/$row.trace" \
     "$binary" --set 1,2,3,4,5,6 "$folder" >"$work/$row.out" 2>&1 || {
     echo "$row: vcraft-colors --set failed:"; cat "$work/$row.out"; failed=1; continue
   }

@@ -56,6 +56,22 @@ class Findings {
   std::string text_;
 };
 
+// The rows a test could not run here, and why, for the skip that names them.
+class RowsLeftOut {
+ public:
+  void Add(const std::string& row, const std::string& why) { text_ += " " + row + " (" + why + ");"; }
+  // A row's child says nothing went wrong, or could not be set up (`why`).
+  void Expect(const std::optional<std::string>& said, const std::string& row, const std::string& why) {
+    if (!said) return Add(row, why);
+    EXPECT_EQ(*said, "") << row;
+  }
+  bool Any() const { return !text_.empty(); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 std::string Shown(const pc::FileStatus& status) { return testing::PrintToString(status); }
 
 // Makes a private mount namespace whose /proc is an empty folder, as in a
@@ -77,9 +93,9 @@ bool WithoutLinkByDescriptor() {
 }
 
 // Makes the kernel refuse every unnamed file (O_TMPFILE) to this process
-// with `error`, as a file system without them does; false where the filter
-// cannot be set.
-bool RefusingUnnamedFiles(int error) {
+// with `error`, as a file system without them does, and tries one in
+// `folder`; false where the filter cannot be set.
+bool RefusingUnnamedFiles(int error, const std::string& folder) {
 #if defined(__x86_64__)
   constexpr unsigned kArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -107,7 +123,7 @@ bool RefusingUnnamedFiles(int error) {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     return false;
   }
-  const int probe = ::open("/", O_TMPFILE | O_WRONLY, 0600);
+  const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (probe >= 0) ::close(probe);
   return probe < 0 && errno == error;
 }
@@ -163,7 +179,7 @@ TEST(SaveFallbacks, WithoutProcANewFileIsStillNamedAndAnOldOneStillFound) {
       {"a new file in an append-only folder", {false}, true},
       {"an old file in an append-only folder", {}, true},
   };
-  std::string skipped;
+  RowsLeftOut left_out;
   for (const Case& c : cases) {
     for (bool may_link_by_descriptor : {true, false}) {
       if (!may_link_by_descriptor && ::geteuid() != 0) continue;  // the right is root's alone
@@ -176,7 +192,7 @@ TEST(SaveFallbacks, WithoutProcANewFileIsStillNamedAndAnOldOneStillFound) {
         if (!kTellsFoldersThatKeepNames) continue;
         append_only.emplace(folder.Path());
         if (!append_only->Set()) {
-          skipped += " " + what + " (chattr +a refused: needs root and a file system that has it);";
+          left_out.Add(what, "chattr +a refused: needs root and a file system that has it");
           continue;
         }
       }
@@ -197,14 +213,10 @@ TEST(SaveFallbacks, WithoutProcANewFileIsStillNamedAndAnOldOneStillFound) {
             }
             return found.Text();
           });
-      if (!said) {
-        skipped += " " + what + " (no private mount namespace without /proc here);";
-        continue;
-      }
-      EXPECT_EQ(*said, "") << what;
+      left_out.Expect(said, what, "no private mount namespace without /proc here");
     }
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows left out:" << skipped;
+  if (left_out.Any()) GTEST_SKIP() << "rows left out:" << left_out.Text();
 }
 
 TEST(SaveFallbacks, WhereUnnamedFilesAreRefusedNamedOnesServeAndLeaveNothing) {
@@ -224,14 +236,14 @@ TEST(SaveFallbacks, WhereUnnamedFilesAreRefusedNamedOnesServeAndLeaveNothing) {
       {"a large hard-linked file rewritten in place", {true, true, large}, false},
       {"a large hard-linked file whose rewrite fails", {true, true, large}, true},
   };
-  std::string skipped;
+  RowsLeftOut left_out;
   for (int refusal : {EOPNOTSUPP, EISDIR, EINVAL, ENOENT}) {
     for (const Case& c : cases) {
       const std::string what = std::string(c.what) + ", unnamed files refused with " + std::strerror(refusal);
       TempFolder folder, tmpdir;
       Fill(folder, c.before);
       const auto said = InChildProcess(
-          [&] { return RefusingUnnamedFiles(refusal); },
+          [&] { return RefusingUnnamedFiles(refusal, tmpdir.Path()); },
           [&] {
             ::setenv("TMPDIR", tmpdir.Path().c_str(), 1);
             Findings found;
@@ -252,14 +264,10 @@ TEST(SaveFallbacks, WhereUnnamedFilesAreRefusedNamedOnesServeAndLeaveNothing) {
             if (!c.before.hard_link) found.Check(files.named_at_creation, "no named file was made");
             return found.Text();
           });
-      if (!said) {
-        skipped = " the kernel's filter of calls (seccomp) cannot be set here";
-        break;
-      }
-      EXPECT_EQ(*said, "") << what;
+      left_out.Expect(said, what, "the kernel's filter of calls (seccomp) cannot be set here");
     }
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  if (left_out.Any()) GTEST_SKIP() << "rows left out:" << left_out.Text();
 }
 
 TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLost) {
@@ -281,7 +289,7 @@ TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLo
   };
   constexpr rlim_t kLimit = 50;
   const std::string contents = std::string(kLimit, '1') + ",2,3,4,5,6\r\n";
-  std::string skipped;
+  RowsLeftOut left_out;
   for (const Case& c : cases) {
     TempFolder folder, tmpdir;
     Fill(folder, c.before);
@@ -309,11 +317,8 @@ TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLo
                       "the old file is not said to be kept: " + Shown(status));
           return found.Text();
         });
-    if (!said) {
-      skipped += std::string(" ") + c.what + " (no file size limit, or no private /tmp here);";
-      continue;
-    }
-    EXPECT_EQ(*said, "") << c.what;
+    left_out.Expect(said, c.what, "no file size limit, or no private /tmp here");
+    if (!said) continue;
     if (c.before.exists) {
       EXPECT_EQ(folder.Read("VCRAFT.CFG"), c.before.old_text) << c.what;
     }
@@ -323,7 +328,7 @@ TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLo
     EXPECT_EQ(folder.Entries(), c.before.exists ? EntriesOf(c.before) : std::vector<std::string>{}) << c.what;
     EXPECT_EQ(tmpdir.Entries(), std::vector<std::string>{}) << c.what;
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows left out:" << skipped;
+  if (left_out.Any()) GTEST_SKIP() << "rows left out:" << left_out.Text();
 }
 
 // Runs `change` once, when the save first looks at the file itself: after it
@@ -358,7 +363,7 @@ TEST(SaveFallbacks, AFileReplacedOrRemovedWhileSavedIsLookedForAgain) {
       {"replaced, no time left", Change::Replaced, false},
   };
   const std::string old_text = "7,1,15,1,14,1\r\n", theirs = "2,2,2,2,2,2\r\n", mine = "1,2,3,4,5,6\r\n";
-  std::string skipped;
+  RowsLeftOut left_out;
   for (const Case& c : cases) {
     for (bool proc : {true, false}) {
       const std::string what = std::string(c.what) + (proc ? "" : ", without /proc");
@@ -398,14 +403,10 @@ TEST(SaveFallbacks, AFileReplacedOrRemovedWhileSavedIsLookedForAgain) {
         found.Check(folder.Entries() == (std::vector<std::string>{"VCRAFT.CFG", "other"}), "other names are left");
         return found.Text();
       });
-      if (!said) {
-        skipped += " " + what + " (no private mount namespace without /proc here);";
-        continue;
-      }
-      EXPECT_EQ(*said, "") << what;
+      left_out.Expect(said, what, "no private mount namespace without /proc here");
     }
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows left out:" << skipped;
+  if (left_out.Any()) GTEST_SKIP() << "rows left out:" << left_out.Text();
 }
 
 // Refuses the copy of the old bytes beside the file, as a full disk does,
