@@ -255,7 +255,28 @@ void ConsoleBackend::CheckSize(bool resized) {
   if (too_small_ || resized) {
     // A console may rewrap its buffer when the window changes size.
     too_small_ = false;
+    if (!writer_) BlankBeyondScreen(info);  // the sequences' redraw clears it all
     Redraw(true);
+  }
+}
+
+void ConsoleBackend::BlankBeyondScreen(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  // What the rewrap moved past the screen, in the part of the buffer the
+  // window shows.
+  const int columns = std::min<int>(info.dwSize.X, SizeOf(info.srWindow).columns);
+  const int rows = std::min<int>(info.dwSize.Y, SizeOf(info.srWindow).rows);
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = kPlain;
+  const auto widest = static_cast<std::size_t>(std::max(columns, kScreenColumns));
+  std::vector<CHAR_INFO> blanks(widest * static_cast<std::size_t>(rows), blank);
+  if (columns > kScreenColumns) {
+    SMALL_RECT right{Short(kScreenColumns), 0, Short(columns - 1), Short(rows - 1)};
+    console_.WriteCells(own_, blanks.data(), COORD{Short(columns - kScreenColumns), Short(rows)}, right);
+  }
+  if (rows > kScreenRows) {
+    SMALL_RECT below{0, Short(kScreenRows), Short(kScreenColumns - 1), Short(rows - 1)};
+    console_.WriteCells(own_, blanks.data(), COORD{Short(kScreenColumns), Short(rows - kScreenRows)}, below);
   }
 }
 

@@ -66,6 +66,7 @@ class ConsoleBackend : public pc::Backend {
   // A left-button press on the screen as a click; other mouse events, none.
   std::optional<pc::Event> ClickOf(const MOUSE_EVENT_RECORD& event);
   void CheckSize(bool resized);
+  void BlankBeyondScreen(const CONSOLE_SCREEN_BUFFER_INFO& info);
   void Redraw(bool everything);
   void DrawBySequences();
   void DrawByAttribute();

@@ -8,23 +8,31 @@ namespace host::win32 {
 
 namespace {
 
-// A lock cannot be waited for with a time limit, so the wait is a series of
-// tries, quick at first: a save takes milliseconds.
-template <typename Try>
-bool TryUntil(Deadline deadline, Try attempt) {
+class SteadyClock : public WaitClock {
+ public:
+  Deadline Now() override { return std::chrono::steady_clock::now(); }
+  void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
+};
+
+}  // namespace
+
+WaitClock& SystemWaitClock() {
+  static SteadyClock clock;  // no state of its own
+  return clock;
+}
+
+bool TryUntil(Deadline deadline, const std::function<bool()>& attempt, WaitClock& clock) {
   using namespace std::chrono;
   DWORD pause = 1;
   for (;;) {
     if (attempt()) return true;
-    const auto now = steady_clock::now();
+    const auto now = clock.Now();
     if (now >= deadline) return false;
     const auto left = duration_cast<milliseconds>(deadline - now).count() + 1;
-    Sleep(static_cast<DWORD>(std::min<long long>(pause, left)));
+    clock.Pause(static_cast<DWORD>(std::min<long long>(pause, left)));
     pause = std::min<DWORD>(pause * 2, 25);
   }
 }
-
-}  // namespace
 
 DWORD OpenWaiting(const std::wstring& path, DWORD access, DWORD flags, Deadline deadline, HANDLE& file) {
   DWORD error = 0;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace host::win32 {
@@ -15,6 +16,24 @@ namespace host::win32 {
 enum class LockKind { Shared, Exclusive };
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// What a wait for another program reads the time by and pauses on; tests
+// give one of their own.
+class WaitClock {
+ public:
+  virtual ~WaitClock() = default;
+  virtual Deadline Now() = 0;
+  virtual void Pause(DWORD milliseconds) = 0;
+};
+
+// The steady clock and Sleep.
+WaitClock& SystemWaitClock();
+
+// Tries `attempt` until it succeeds, or fails at `deadline` after one try
+// at it. A lock cannot be waited for with a time limit, so the wait is a
+// series of tries, quick at first (a save takes milliseconds) and never far
+// apart, so that a file let go is taken at once.
+bool TryUntil(Deadline deadline, const std::function<bool()>& attempt, WaitClock& clock = SystemWaitClock());
 
 // CreateFileW of an existing file, sharing everything, waiting out a
 // sharing violation until `deadline`. 0 or a Win32 error code;

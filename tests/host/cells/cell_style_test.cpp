@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace host::cells {
 namespace {
 
@@ -56,6 +58,50 @@ TEST(CellStyle, MonochromeDisplay) {
     EXPECT_EQ(s.underline, c.underline) << int(c.attribute);
     EXPECT_EQ(s.bold, c.bold) << int(c.attribute);
     EXPECT_EQ(s.blink, c.blink) << int(c.attribute);
+  }
+}
+
+// Every foreground 0-15 on every background 0-15, as the program's colour
+// pairs make them (foreground + 16 x background), against the adapter's
+// rule: black on black is blank, black on 7 is reverse video and black on
+// any other background plain; foreground 1 (and 9) is underlined on every
+// background; the other foregrounds are plain. An upper-case letter is
+// intense (foregrounds 8-15); backgrounds 8-15 are 0-7 blinking.
+TEST(CellStyle, MonochromeAdapterOverAllSixteenBySixteenPairs) {
+  // Per background, per foreground: '.' blank, 'r' reverse, 'u' underlined, 'n' plain.
+  const char* const looks[16] = {
+      ".unnnnnn.UNNNNNN",  // 0
+      "nunnnnnnNUNNNNNN",  // 1
+      "nunnnnnnNUNNNNNN",  // 2
+      "nunnnnnnNUNNNNNN",  // 3
+      "nunnnnnnNUNNNNNN",  // 4
+      "nunnnnnnNUNNNNNN",  // 5
+      "nunnnnnnNUNNNNNN",  // 6
+      "runnnnnnRUNNNNNN",  // 7
+      ".unnnnnn.UNNNNNN",  // 8
+      "nunnnnnnNUNNNNNN",  // 9
+      "nunnnnnnNUNNNNNN",  // 10
+      "nunnnnnnNUNNNNNN",  // 11
+      "nunnnnnnNUNNNNNN",  // 12
+      "nunnnnnnNUNNNNNN",  // 13
+      "nunnnnnnNUNNNNNN",  // 14
+      "runnnnnnRUNNNNNN",  // 15
+  };
+  for (int bg = 0; bg < 16; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      const auto attribute = static_cast<std::uint8_t>(fg + 16 * bg);
+      const CellStyle s = MonoCellStyle(attribute);
+      const char look = looks[bg][fg];
+      const char kind = static_cast<char>(look | 0x20);  // lower case
+      const std::string pair = std::to_string(fg) + " on " + std::to_string(bg);
+      EXPECT_EQ(s.invisible, kind == '.') << pair;
+      EXPECT_EQ(s.reverse, kind == 'r') << pair;
+      EXPECT_EQ(s.underline, kind == 'u') << pair;
+      if (kind != '.') {  // a blank shows no intensity
+        EXPECT_EQ(s.bold, look != kind) << pair;
+      }
+      EXPECT_EQ(s.blink, bg >= 8) << pair;
+    }
   }
 }
 

@@ -447,6 +447,11 @@ TEST_F(ConsoleBackendTest, OnlyALeftPressOnTheScreenIsAClickInOrderWithTheKeys) 
       Mouse(10, 2, 0, MOUSE_MOVED),                // moved
       Mouse(10, 2, kRight),                        // another button
       Mouse(10, 2, kRight | kLeft),                // the left one while it is held
+      Mouse(10, 2, kLeft),                         // the right one let go while the left is held
+      Mouse(10, 2, kLeft | kRight),                // and pressed again
+      Mouse(10, 2, kLeft | kRight | FROM_LEFT_2ND_BUTTON_PRESSED),  // the middle one too
+      Mouse(10, 2, kLeft | FROM_LEFT_2ND_BUTTON_PRESSED),           //
+      Mouse(10, 2, kLeft),                         //
       Mouse(10, 2, 0),                             //
       Mouse(10, 2, kLeft, DOUBLE_CLICK),           // the second press of a double click
       Mouse(10, 2, 0),                             //
@@ -552,6 +557,45 @@ TEST_F(ConsoleBackendTest, BelowEightyByTwentyFiveTheNoticeShowsAndKeysWaitUntil
     EXPECT_FALSE(backend.TooSmall());
     EXPECT_EQ(console.Row(2).substr(21, 11), "Vitacrafter");
     EXPECT_EQ(console.Row(0), std::string(80, ' '));
+  }
+}
+
+TEST_F(ConsoleBackendTest, AResizeToEightyByTwentyFiveOrMoreRedrawsWhatTheConsoleRewrapped) {
+  // The preview's blue reaches every row's last column, so that a console
+  // which rewraps its text on a resize runs each row on into the next.
+  Image image;
+  for (int row = 1; row <= 25; ++row) image.Text(row, 1, std::string(80, ' '), 0x17);
+  image.Text(3, 22, "Vitacrafter", 0x1E).Text(25, 1, "F1 Colors", 0x0F);
+  const struct {
+    int columns, rows;
+  } sizes[] = {{100, 30}, {81, 25}, {120, 26}};
+  for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::Obeyed}) {
+    for (const auto& size : sizes) {
+      // What a start on a console of that size shows.
+      std::vector<FakeConsole::Cell> fresh;
+      {
+        FakeConsole console(size.columns, size.rows, sequences);
+        ConsoleBackend backend(console, ends);
+        backend.Present(image.image);
+        fresh = console.Own().cells;
+      }
+      FakeConsole console(80, 25, sequences);
+      console.rewraps = true;
+      ConsoleBackend backend(console, ends);
+      backend.Present(image.image);
+      console.Resize(size.columns, size.rows, true);
+      const std::vector<Event> events = PolledAll(backend, console);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.front().kind, Event::Kind::Resize);
+      backend.Present(image.image);
+      const FakeConsole::Buffer& own = console.Own();
+      ASSERT_EQ(own.cells.size(), fresh.size());
+      int wrong = 0;
+      for (std::size_t i = 0; i < fresh.size(); ++i) wrong += own.cells[i] == fresh[i] ? 0 : 1;
+      EXPECT_EQ(wrong, 0) << "cells unlike a fresh start's, on " << size.columns << " x " << size.rows
+                          << (sequences == FakeConsole::Sequences::Obeyed ? " with sequences" : " by attribute")
+                          << "; row 3: " << console.Row(2);
+    }
   }
 }
 

@@ -37,6 +37,27 @@ void FakeConsole::Fit(Buffer& buffer, COORD size) {
   buffer.size = size;
 }
 
+void FakeConsole::Rewrap(Buffer& buffer, COORD size) {
+  std::vector<Cell> cells(static_cast<std::size_t>(size.X * size.Y));
+  std::vector<Cell> line;
+  int to = 0;  // the next row of the new buffer
+  for (int row = 0; row < buffer.size.Y; ++row) {
+    for (int column = 0; column < buffer.size.X; ++column) line.push_back(buffer.At(column, row));
+    if (line.back() != Cell{} && row + 1 < buffer.size.Y) continue;
+    while (!line.empty() && line.back() == Cell{}) line.pop_back();
+    std::size_t from = 0;
+    do {
+      for (int column = 0; column < size.X && from < line.size(); ++column, ++from) {
+        if (to < size.Y) cells[static_cast<std::size_t>(to * size.X + column)] = line[from];
+      }
+      ++to;
+    } while (from < line.size());
+    line.clear();
+  }
+  buffer.cells = std::move(cells);
+  buffer.size = size;
+}
+
 std::string FakeConsole::Row(int row) {
   Buffer& own = Own();
   std::wstring text;
@@ -47,7 +68,11 @@ std::string FakeConsole::Row(int row) {
 void FakeConsole::Resize(int columns, int rows, bool with_event) {
   Buffer* buffer = Find(active_);
   const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
-  Fit(*buffer, size);
+  if (rewraps) {
+    Rewrap(*buffer, size);
+  } else {
+    Fit(*buffer, size);
+  }
   buffer->window = SMALL_RECT{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
   if (!with_event) return;
   INPUT_RECORD record{};

@@ -31,6 +31,7 @@ class FakeConsole : public host::win32::ConsoleApi {
     // As the sequences left it; -1 where no colour was sent.
     std::int64_t foreground_rgb = -1, background_rgb = -1;
     bool bold = false, underline = false, reverse = false;
+    friend bool operator==(const Cell&, const Cell&) = default;
   };
 
   struct Buffer {
@@ -59,6 +60,9 @@ class FakeConsole : public host::win32::ConsoleApi {
   std::string Row(int row);  // of our own buffer, UTF-8
   // The window changes size; Windows tells of it with an event, Wine does not.
   void Resize(int columns, int rows, bool with_event = true);
+  // Resizing rewraps the buffer's text to the new width, as Windows 10's
+  // console does: a row filled to its last column runs on into the next.
+  bool rewraps = false;
   void Queue(const INPUT_RECORD& record);
   void QueueKey(WORD virtual_key, wchar_t character, DWORD state = 0, bool down = true, WORD repeats = 1);
   void QueueFocus();
@@ -92,6 +96,7 @@ class FakeConsole : public host::win32::ConsoleApi {
  private:
   Buffer* Find(HANDLE handle);
   static void Fit(Buffer& buffer, COORD size);
+  static void Rewrap(Buffer& buffer, COORD size);
   void Sgr(Buffer& buffer, const std::vector<int>& parameters);
   // Erased cells take the pen's colours, as Windows erases.
   void Erase(Buffer& buffer, int from, int count);

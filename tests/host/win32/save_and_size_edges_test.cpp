@@ -1,6 +1,6 @@
 // Edges of the Windows host: a failed rewrite in place of a file shorter than
 // the new record, a dangling link in the file's place, and a console that
-// grows back to 80 x 25 without telling.
+// shrinks below or grows back to 80 x 25 without telling.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,36 @@ TEST(WindowsConsoleEdges, AConsoleThatGrowsBackWithoutAnEventTakesTheNoticeAway)
   backend.Poll(events);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].key, pc::Key::Character('1'));
+}
+
+TEST(WindowsConsoleEdges, AConsoleThatShrinksWithoutAnEventShowsTheNoticeAtTheNextFrame) {
+  // One column or one row too few is enough, from a console larger than the screen too.
+  const struct {
+    int columns, rows, shrunk_columns, shrunk_rows;
+  } cases[] = {{80, 25, 79, 25}, {80, 25, 80, 24}, {100, 30, 100, 24}, {100, 30, 79, 30}, {80, 25, 40, 10}};
+  std::array<std::uint8_t, pc::kScreenBytes> cells{};
+  for (std::size_t i = 0; i < cells.size(); i += 2) {
+    cells[i] = '#';
+    cells[i + 1] = 0x17;
+  }
+  pc::ScreenImage image;
+  image.cells = cells.data();
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.shrunk_columns) + " x " + std::to_string(c.shrunk_rows);
+    host::win32::EndRequests ends;
+    testing_support::FakeConsole console(c.columns, c.rows);
+    host::win32::ConsoleBackend backend(console, ends);
+    backend.Present(image);
+    ASSERT_FALSE(backend.TooSmall());
+    console.Resize(c.shrunk_columns, c.shrunk_rows, false);
+    backend.Present(image);
+    EXPECT_TRUE(backend.TooSmall()) << size;
+    EXPECT_EQ(console.Row(0).substr(0, 14), "vcraft-colors ") << size;
+    for (int row = 0; row < console.Own().size.Y; ++row) {
+      EXPECT_EQ(console.Row(row).find('#'), std::string::npos) << size << ": the screen shows through on row " << row;
+    }
+    EXPECT_FALSE(console.Own().cursor_info.bVisible) << size;
+  }
 }
 
 }  // namespace

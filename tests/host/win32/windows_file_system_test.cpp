@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/win32/file_lock.h"
 #include "host/win32/support/win32_test_machine.h"
+#include "support/fake_clock.h"
 #include "host/win32/wide_text.h"
 
 namespace {
@@ -305,6 +307,52 @@ TEST(WindowsFileSystemLocks, ASaveAndAReadWaitOutAnotherProgramsHoldOnTheSameTer
       EXPECT_EQ(run.folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
     }
   }
+}
+
+// Time that moves only by the pauses of a wait for another program.
+class PausedClock : public host::win32::WaitClock {
+ public:
+  host::win32::Deadline Now() override { return host::win32::Deadline{} + std::chrono::nanoseconds(time_.Now()); }
+  void Pause(DWORD milliseconds) override { time_.Advance(pc::Nanos{milliseconds} * 1'000'000); }
+
+ private:
+  testing_support::FakeClock time_;
+};
+
+TEST(WindowsFileSystemLocks, AFileLetGoIsTakenAtOnceHoweverLongTheWaitHasBeen) {
+  using std::chrono::milliseconds;
+  using host::win32::Deadline;
+  constexpr milliseconds kWait(5000);
+  // A try that never succeeds would spin for ever where the pauses were none.
+  constexpr int kMostTries = 100'000;
+  for (const int let_go : {0, 1, 2, 5, 40, 300, 1000, 4000, 4990, 5000}) {
+    PausedClock clock;
+    const Deadline start = clock.Now();
+    const Deadline free = start + milliseconds(let_go);
+    Deadline taken{};
+    int tries = 0;
+    const bool took = host::win32::TryUntil(start + kWait, [&] {
+      taken = clock.Now();
+      return taken >= free || ++tries > kMostTries;
+    }, clock);
+    ASSERT_TRUE(took) << let_go;
+    ASSERT_LE(tries, kMostTries) << let_go << " ms: the wait spins";
+    // Quick at first, so that a hold of a few milliseconds costs as much
+    // again at most, and never more than a small fraction of a second.
+    const auto lag = taken - free;
+    EXPECT_LE(lag, std::min(milliseconds(25), std::max(milliseconds(1), milliseconds(let_go)))) << let_go << " ms";
+  }
+  // Never let go: tried once more at the deadline, and given up then.
+  PausedClock clock;
+  const Deadline deadline = clock.Now() + kWait;
+  Deadline last{};
+  int tries = 0;
+  EXPECT_FALSE(host::win32::TryUntil(deadline, [&] {
+    last = clock.Now();
+    return ++tries > kMostTries;
+  }, clock));
+  EXPECT_GE(last, deadline);
+  EXPECT_LE(clock.Now() - deadline, milliseconds(1));
 }
 
 TEST(WindowsFileSystemLocks, TwoSavesInTurnBothGoThroughAndTheLastWins) {
