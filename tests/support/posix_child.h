@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,27 @@
 #include <optional>
 #include <string>
 
+// Writes out a coverage build's counts, which _exit would drop; absent
+// from every other build.
+extern "C" void __gcov_dump() __attribute__((weak));
+
 namespace testing_support {
+
+// Ends a child process without running what the test framework's copy of
+// the parent would run at exit, its coverage counts written first (a
+// coverage build links with -Wl,-u,__gcov_dump for it), past any file size
+// limit the child set itself.
+[[noreturn]] inline void EndChild(int status) {
+  if (__gcov_dump) {
+    rlimit size {};
+    if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+      size.rlim_cur = size.rlim_max;
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    __gcov_dump();
+  }
+  ::_exit(status);
+}
 
 // Runs `body` in a child process once `setup` has changed that process:
 // what `body` returns ("" when all held) comes back, or nullopt where
@@ -32,17 +53,17 @@ inline std::optional<std::string> InChildProcess(const std::function<bool()>& se
     // running the other tests in the child.
     try {
       ::close(out[0]);
-      if (!setup()) ::_exit(77);
+      if (!setup()) EndChild(77);
       const std::string said = body();
-      if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
+      if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) EndChild(1);
     } catch (const std::exception& error) {
       const std::string said = std::string("threw: ") + error.what();
-      if (::write(out[1], said.data(), said.size()) < 0) ::_exit(1);
-      ::_exit(1);
+      if (::write(out[1], said.data(), said.size()) < 0) EndChild(1);
+      EndChild(1);
     } catch (...) {
-      ::_exit(1);
+      EndChild(1);
     }
-    ::_exit(0);
+    EndChild(0);
   }
   ::close(out[1]);
   std::string said;

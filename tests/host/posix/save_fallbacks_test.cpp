@@ -299,7 +299,7 @@ TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLo
                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
             return false;
           }
-          const rlimit limit{kLimit, kLimit};
+          const rlimit limit{kLimit, RLIM_INFINITY};
           return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
         },
         [&]() -> std::string {
