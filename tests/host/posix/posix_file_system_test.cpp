@@ -39,6 +39,7 @@ namespace host::posix {
 namespace {
 
 using testing_support::AppendOnlyFolder;
+using testing_support::EndChild;
 using testing_support::FaultyFileSystem;
 using testing_support::LockOfAnotherProcess;
 using testing_support::OtherLock;
@@ -66,8 +67,8 @@ struct stat StatOf(const std::string& path) {
 bool AsNobody(const std::function<bool()>& check) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) EndChild(2);
+    EndChild(check() ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
