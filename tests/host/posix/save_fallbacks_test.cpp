@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -31,7 +32,6 @@
 
 #include "host/posix/disk_calls.h"
 #include "host/posix/posix_features.h"
-#include "host/posix/rename_save.h"
 #include "support/posix_child.h"
 #include "support/posix_test_machine.h"
 #include "support/printers.h"
