@@ -30,8 +30,7 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Opens the file that `path` (an O_PATH descriptor, or -1 where the system
 // has none) stands for, for reading and writing. Through /proc the very file
-// is reopened; without it, by name, checked to be the same file:
-// kEntryChanged where the name is gone or holds another file by now.
+// is reopened; without it, by name, checked to be the same file.
 int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
   fd = -1;
 #if VCRAFT_HAVE_O_PATH
@@ -42,13 +41,17 @@ int ReopenForWriting(int path, int dir, const std::string& name, const struct st
 #endif
   if (fd < 0 && errno == ENOENT) {
     fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return kEntryChanged;
   }
   if (fd < 0) return errno;
   struct stat now {};
-  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) return EINVAL;
-  if (!SameFile(now, st)) return kEntryChanged;
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, st)) return EINVAL;
   return ClearNonBlocking(fd);
+}
+
+// True while the entry `name` of `dir` is still the file `st`.
+bool StillThere(int dir, const std::string& name, const struct stat& st) {
+  struct stat now {};
+  return ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st);
 }
 
 // Looks at the entry `name` of `dir` without opening it for anything else:
@@ -145,7 +148,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     struct stat st {};
     if (const int err = LookAt(target.Folder(), target.name, path, st)) {
       // Gone between the walk and this look: a window of two calls that no
-      // test can hold open. It is the same retry as the two below.
+      // test can hold open. The same retry as the two below.
       if (err == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
       return Failure(err, pc::FileStep::Open);
     }
@@ -161,8 +164,9 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     int raw = -1;
     const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
     Descriptor fd(raw);
-    if (opened == kEntryChanged) {
-      // Replaced or removed since the look, as by another program's save.
+    // Opened by name (no /proc): the name may hold another file by now, or
+    // none, as after another program's save.
+    if (opened && !StillThere(target.Folder(), target.name, st)) {
       if (std::chrono::steady_clock::now() < deadline) continue;
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
