@@ -4,9 +4,10 @@
 #   save_on_disk.sh BINARY
 # For a new file, an old file replaced and a hard-linked file rewritten in
 # place: the file that holds the new record is flushed after its last write
-# or cut and before it is closed or takes the name; where the name changed
-# (always for a new file), the folder is flushed after it; all of it before
-# the program ends. Exits 77 where strace is missing or may not trace.
+# or cut and before it is closed or takes the name (unless it was made
+# under the name); where the name changed (always for a new file), the
+# folder is flushed after that and after the file; all of it before the
+# program ends. Exits 77 where strace is missing or may not trace.
 set -u
 binary=$1
 command -v strace >/dev/null || { echo 'strace is not installed (strace): not checked'; exit 77; }
@@ -41,6 +42,8 @@ for row in new old linked; do
     /^(renameat2?|rename|linkat)\(.*"VCRAFT.CFG"(, [A-Z_|0-9]+)?\) = 0$/ {
       named = NR; if (!flushed && early == "") early = "named"
     }
+    # Made under its own name (O_EXCL), locked before anything is written.
+    /^openat\(.*"VCRAFT.CFG", [A-Z_|]*O_CREAT/ && / = [0-9]+</ { named = NR }
     /^f(data)?sync\(/ && path_of($0) == folder && / = 0$/ { folder_synced = NR }
     /^exit_group\(/ { ended = NR }
     END {
@@ -48,7 +51,9 @@ for row in new old linked; do
       if (early != "") { print "the file is " early " before it is flushed"; exit }
       if (!flushed) { print "the file is never flushed after its last write"; exit }
       if (new_file && !named) { print "the file never takes the name"; exit }
-      if (named && folder_synced < named) { print "the folder is not flushed after the name changed"; exit }
+      if (named && (folder_synced < named || folder_synced < flushed)) {
+        print "the folder is not flushed after the name changed and the file was flushed"; exit
+      }
       if (ended && (flushed > ended || folder_synced > ended)) print "flushed only after the program ended"
     }' "$work/$row.trace")
   [ -z "$wrong" ] || { echo "$row: $wrong"; grep -E '^(p?write|pwrite64|ftruncate|f(data)?sync|close|renameat|linkat|openat)' "$work/$row.trace" | tail -20; failed=1; }

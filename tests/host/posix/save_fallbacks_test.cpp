@@ -444,8 +444,8 @@ class NoRoomBeside : public FaultyFileSystem {
 };
 
 TEST(SaveFallbacks, ATmpdirThatCannotBeOpenedIsPassedOverForTmp) {
-  // The copy of a large file's old bytes goes beside it, else in TMPDIR,
-  // else in /tmp: a TMPDIR that is gone, is no folder or is not a full path
+  // The copy of a large file's old bytes goes beside it (where the build can
+  // tell that no name made there would stay), else in TMPDIR, else in /tmp: a TMPDIR that is gone, is no folder or is not a full path
   // is passed over, not the end of the save.
   TempFolder folder, spare, roomy;
   struct Case {
@@ -474,7 +474,11 @@ TEST(SaveFallbacks, ATmpdirThatCannotBeOpenedIsPassedOverForTmp) {
       found.Check(failed.error == pc::FileError::Device && failed.old == pc::OldContents::Unchanged,
                   "not the write's failure with the old bytes put back: " + Shown(failed));
       found.Check(folder.Read("other") == old_text, "the old bytes are not back");
-      found.Check(files.asked == c.asked, "the copy was asked for in " + testing::PrintToString(files.asked));
+      // A build that cannot tell a folder that keeps its names makes no
+      // copy beside the file, where a name could stay.
+      std::vector<std::string> asked = c.asked;
+      if (!kTellsFoldersThatKeepNames) asked.erase(asked.begin());
+      found.Check(files.asked == asked, "the copy was asked for in " + testing::PrintToString(files.asked));
       const pc::FileStatus saved = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
       found.Check(static_cast<bool>(saved) && folder.Read("other") == "1,2,3,4,5,6\r\n", "not saved: " + Shown(saved));
       return found.Text();
