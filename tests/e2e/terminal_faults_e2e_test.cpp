@@ -182,6 +182,28 @@ TEST(TerminalFaults, ATerminalOnlyNarrowerOrOnlyShorterIsTooSmall) {
   }
 }
 
+TEST(TerminalFaults, ANarrowTerminalsNoticeKeepsEveryWordAndItsF3Hint) {
+  testing_support::TempFolder folder;
+  PtyTerminal t;
+  ASSERT_TRUE(Launch(t, folder, kConfig));
+  t.Settle();
+  t.Resize(12, 30);
+  const std::vector<std::string> notice = {"vcraft-colors needs at least", "80 x 25.", "Make the terminal larger to go",
+                                           "on, or press F3 to quit."};
+  const auto shows = [&](const std::vector<std::string>& lines) {
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      if (t.Row(static_cast<int>(row) + 1).rfind(lines[row], 0) != 0) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(t.WaitUntil([&] { return shows(notice); })) << t.Screen();
+  t.Resize(2, 30);
+  EXPECT_TRUE(t.WaitUntil([&] { return shows({notice[2], notice[3]}); })) << t.Screen();
+  t.Send("\x1bOR");
+  EXPECT_EQ(t.Wait(10s), 0);
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 TEST(TerminalFaults, ABlinkingTitleBlinksInItsCellsAndNowhereElse) {
   testing_support::TempFolder folder;
   PtyTerminal t;

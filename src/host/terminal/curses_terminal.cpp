@@ -280,4 +280,11 @@ void CursesTerminal::SetAwaiting(bool awaiting) { signals::SetAwaiting(awaiting)
 
 bool CursesTerminal::Awaiting() { return signals::Awaiting(); }
 
+bool CursesTerminal::Answers() { return signals::Answers(); }
+
+// Now is CLOCK_MONOTONIC, as the handlers read it.
+void CursesTerminal::SetAnswerDue(pc::Nanos by) { signals::SetAnswerDue(by); }
+
+bool CursesTerminal::TakeResumed() { return signals::TakeResumed(); }
+
 }  // namespace host::terminal

@@ -246,8 +246,11 @@ void ConsoleBackend::CheckSize(bool resized) {
     console_.SetWindow(own_, SMALL_RECT{0, 0, Short(size.columns - 1), Short(size.rows - 1)});
   }
   if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-    if (!too_small_) {
+    // Drawn again for each new size, wrapped into it.
+    if (!too_small_ || size.columns != notice_columns_ || size.rows != notice_rows_) {
       too_small_ = true;
+      notice_columns_ = size.columns;
+      notice_rows_ = size.rows;
       ShowTooSmall();
     }
     return;
@@ -290,12 +293,14 @@ void ConsoleBackend::ShowTooSmall() {
     cell.Char.UnicodeChar = L' ';
     cell.Attributes = kPlain;
   }
-  // ASCII: each byte is its own UTF-16 unit.
-  const std::wstring lines[2] = {{pc::kTooSmallNotice[0].begin(), pc::kTooSmallNotice[0].end()},
-                                 {pc::kTooSmallNotice[1].begin(), pc::kTooSmallNotice[1].end()}};
-  for (std::size_t row = 0; row < 2 && row < static_cast<std::size_t>(rows); ++row) {
-    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(columns); ++i) {
-      cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = lines[row][i];
+  // Its words wrapped into the window, which may show less than the buffer.
+  const WindowSize window = SizeOf(info.srWindow);
+  const std::vector<std::string> lines =
+      pc::TooSmallNoticeLines(std::min(window.columns, columns), std::min(window.rows, rows));
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    // ASCII: each byte is its own UTF-16 unit.
+    for (std::size_t i = 0; i < lines[row].size(); ++i) {
+      cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = static_cast<WCHAR>(lines[row][i]);
     }
   }
   SMALL_RECT region{0, 0, Short(columns - 1), Short(rows - 1)};

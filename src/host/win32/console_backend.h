@@ -97,6 +97,7 @@ class ConsoleBackend : public pc::Backend {
   bool read_due_ = true;
 
   bool too_small_ = false;
+  int notice_columns_ = 0, notice_rows_ = 0;  // the window's size the notice was drawn for
   std::array<std::uint8_t, pc::kScreenBytes> shown_{};  // what the program last presented
   std::array<std::uint16_t, pc::kScreenBytes / 2> drawn_{};  // what the console has, per cell
   bool drawn_valid_ = false;
