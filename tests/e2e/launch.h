@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,5 +69,16 @@ inline void UnderJobControl(PtyTerminal& t) {
 }
 
 inline void ResumeFromStop(PtyTerminal& t) { ::kill(t.Pid(), SIGUSR1); }
+
+// Whether this system has a terminfo entry for `term` (the rarer ones come
+// with ncurses-term).
+inline bool TerminfoHas(const std::string& term) {
+  FILE* out = ::popen(("infocmp " + term + " 2>&1").c_str(), "r");
+  if (out == nullptr) return false;
+  char buffer[4096];
+  while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
+  }
+  return ::pclose(out) == 0;
+}
 
 }  // namespace e2e

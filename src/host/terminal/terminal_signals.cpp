@@ -12,6 +12,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "host/posix/leftover_name.h"
 #include "host/posix/process.h"
 
 namespace host::terminal::signals {
@@ -179,6 +180,8 @@ bool Copy(std::string_view from, char* to, std::size_t room, std::size_t& length
 // still due read rather than left to the shell, then end as the signal says.
 void OnFatalSignal(int signal) {
   const int saved = errno;
+  // A save's half-made name goes before the wait for answers, which may be long.
+  posix::leftover::RemoveNow();
   WriteRestore();
   DropAnswersDue();  // in the program's own input modes, which read at once
   PutModesBack();

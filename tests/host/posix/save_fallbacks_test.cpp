@@ -331,18 +331,17 @@ TEST(SaveFallbacks, AWriteTheKernelCutsShortAndThenRefusesIsAnErrorWithNothingLo
   if (left_out.Any()) GTEST_SKIP() << "rows left out:" << left_out.Text();
 }
 
-// Runs `change` once, when the save first looks at the file itself: after it
-// found the file by name and before it takes the file's lock.
+// Runs `change` once, when the save opens the file it looked at for
+// writing: after it found the file by name and before it takes its lock.
 class ChangedWhileSaved : public FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
   std::function<void()> change;
 
  protected:
-  bool OnPseudoFileSystem(int fd) override {
-    struct stat st {};
-    if (change && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) std::exchange(change, {})();
-    return FaultyFileSystem::OnPseudoFileSystem(fd);
+  int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) override {
+    if (change) std::exchange(change, {})();
+    return FaultyFileSystem::ReopenForWriting(path, dir, name, st, fd);
   }
 };
 
@@ -385,7 +384,7 @@ TEST(SaveFallbacks, AFileReplacedOrRemovedWhileSavedIsLookedForAgain) {
           ::rename((folder.Path() + "/theirs").c_str(), path.c_str());
         };
         const pc::FileStatus status = files.Replace("VCRAFT.CFG", mine);
-        found.Check(files.change == nullptr, "the file was never looked at");
+        found.Check(files.change == nullptr, "the file was never opened for writing");
         if (c.time_left) {
           found.Check(static_cast<bool>(status), "not saved: " + Shown(status));
           found.Check(folder.Read("VCRAFT.CFG") == mine, "the name holds " + folder.Read("VCRAFT.CFG"));
