@@ -37,7 +37,7 @@ ConsoleBackend::ConsoleBackend(ConsoleApi& console, EndRequests& ends, ConsoleOp
   ends_.Take();
   try {
     const cells::Glyphs glyphs = GlyphsOf(console_.OutputCodePage(), options.ascii);
-    virtual_terminal_ = !options.console_palette && TakeVirtualTerminal(console_, own);
+    virtual_terminal_ = !options.terminal_palette && TakeVirtualTerminal(console_, own);
     if (virtual_terminal_) {
       drawing_ = std::make_unique<SequenceDrawing>(console_, own, cursor_, glyphs);
     } else {

@@ -25,8 +25,8 @@ namespace host::win32 {
 
 struct ConsoleOptions {
   // Where virtual-terminal output works, the PC's own RGB colours are shown,
-  // unless this asks for the console's 16 by attribute.
-  bool console_palette = false;
+  // unless this asks for the terminal's own 16: the console's, by attribute.
+  bool terminal_palette = false;
   // Left-button presses are clicks, with quick edit off while the program
   // runs; without, the mouse stays the console's, for selecting text.
   bool mouse = true;
