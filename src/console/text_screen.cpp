@@ -21,7 +21,8 @@ void TextScreen::SetColors(int foreground, int background) {
                                             std::to_string(background) + " cannot be shown: " +
                                             std::string(kForegroundRange) + " and " + std::string(kBackgroundRange));
   }
-  attribute_ = static_cast<std::uint8_t>(16 * (background % 8) + (foreground % 16) + (foreground >= 16 ? 128 : 0));
+  attribute_ = static_cast<std::uint8_t>(16 * ShownBackground(background) + ShownForeground(foreground) +
+                                          (foreground >= 16 ? 128 : 0));
 }
 
 void TextScreen::SetColors(float foreground, float background) {

@@ -10,6 +10,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return line;
   };
   bool options = true;
+  bool contrast = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (options && argument == "--") {
@@ -26,12 +27,17 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       line.mouse = false;
     } else if (options && argument == "--ascii") {
       line.ascii = true;
+    } else if (options && argument == "--contrast") {
+      if (line.action == CommandLine::Action::Show) return usage("--show and --contrast cannot be given together");
+      contrast = true;
     } else if (options && argument == "--show") {
+      if (contrast) return usage("--show and --contrast cannot be given together");
       if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
       line.action = CommandLine::Action::Show;
     } else if (options && (argument == "--set" || argument.substr(0, 6) == "--set=")) {
       if (line.action != CommandLine::Action::Run) return usage("--show and --set cannot be given together");
       line.action = CommandLine::Action::Set;
+      line.values_given = true;
       if (argument.size() > 5) {
         line.values = std::string(argument.substr(6));
       } else if (i + 1 < arguments.size()) {
@@ -48,6 +54,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       line.folder_given = true;
     }
   }
+  if (contrast) line.action = CommandLine::Action::Contrast;
   return line;
 }
 
@@ -55,6 +62,7 @@ std::string UsageText() {
   return "Usage: vcraft-colors [--terminal-palette] [--no-mouse] [--ascii] [FOLDER]\n"
          "       vcraft-colors --show [FOLDER]\n"
          "       vcraft-colors --set T,t,V,v,L,l [FOLDER]\n"
+         "       vcraft-colors --contrast [--set T,t,V,v,L,l] [FOLDER]\n"
          "\n"
          "Shows the data-entry screen of the CV package in the six colours kept in\n"
          "FOLDER/VCRAFT.CFG (the current folder by default), and lets you change them.\n"
@@ -73,6 +81,9 @@ std::string UsageText() {
          "Options:\n"
          "  --show               print the six values of VCRAFT.CFG, as 7,1,15,1,14,1\n"
          "  --set T,t,V,v,L,l    write these six values to VCRAFT.CFG, safely\n"
+         "  --contrast           tell how well each pair reads: its contrast, as\n"
+         "                       \"label 9 on 1: 2.6:1 hard to read\"; with --set, of\n"
+         "                       the values given, which are then not saved\n"
          "  --terminal-palette   use the terminal's own 16 colours, not the PC's\n"
          "  --no-mouse           leave the mouse to the terminal, for selecting text\n"
          "  --ascii              draw lines and shades in ASCII, for a font that lacks\n"
@@ -80,7 +91,8 @@ std::string UsageText() {
          "  --help               show this text\n"
          "  --version            show the version\n"
          "\n"
-         "--show and --set need no terminal. See vcraft-colors(1).\n";
+         "After a save, each pair that is hard to read (below 3:1) is named on stderr.\n"
+         "--show, --set and --contrast need no terminal. See vcraft-colors(1).\n";
 }
 
 }  // namespace shell

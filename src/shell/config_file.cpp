@@ -29,6 +29,7 @@ void Program::SaveColorScheme() {
   // that fails is reported before the screen is cleared.
   console_.CheckPoint(location::kCompleteFile);
   console_.CloseAll();
+  saved_ = scheme_;
 }
 
 }  // namespace shell

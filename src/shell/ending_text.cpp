@@ -1,6 +1,7 @@
 #include "shell/ending_text.h"
 
 #include "console/errors.h"
+#include "shell/contrast_text.h"
 #include "shell/scheme_commands.h"
 #include "text/printable.h"
 
@@ -25,6 +26,7 @@ std::optional<Ending> AnswerAtOnce(const CommandLine& line, std::string_view ver
     case Action::Run:
     case Action::Show:
     case Action::Set:
+    case Action::Contrast:
       break;
   }
   return std::nullopt;
@@ -63,6 +65,7 @@ std::string OutcomeText(const Outcome& outcome, const Invocation& invocation) {
                         QuotedFolder(invocation.folder, invocation.quoting));
   }
   if (!outcome.warning.empty()) text += ProgramLine("warning: " + outcome.warning);
+  if (outcome.saved) text += PoorContrastText(*outcome.saved);
   return text;
 }
 

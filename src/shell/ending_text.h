@@ -46,7 +46,8 @@ Invocation InvocationOf(std::string_view program_path, const CommandLine& line, 
 
 // The run-time error report and its sentence, then a save's warning; empty
 // when the outcome has nothing to say. A failed save also says the colours
-// it did not save, and the command that saves them.
+// it did not save, and the command that saves them; a save that was done,
+// each pair it wrote that is hard to read.
 std::string OutcomeText(const Outcome& outcome, const Invocation& invocation);
 
 // The folder could not be used: what stderr says of it, the folder named as

@@ -37,7 +37,7 @@ class Launcher {
     return ending.output ? PrintOut(*ending.output) : ending.status;
   }
 
-  // --show and --set, drawn nowhere.
+  // --show, --set and --contrast, drawn nowhere.
   int WithoutScreen(const CommandLine& line, const Invocation& invocation, pc::FileSystem& files) {
     const std::unique_ptr<pc::Backend> no_screen = host_.MakeNoScreen();
     pc::Machine machine(*no_screen);

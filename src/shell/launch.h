@@ -1,9 +1,9 @@
 #pragma once
 // The program as every main starts it: the command line read, --help and
-// --version answered at once, the folder opened, then --show and --set run
-// without a screen or the program run on the host's screen, and what is left
-// to say written on the host's standard streams. A main supplies its host and
-// turns how the launch ended into its exit.
+// --version answered at once, the folder opened, then --show, --set and
+// --contrast run without a screen or the program run on the host's screen,
+// and what is left to say written on the host's standard streams. A main
+// supplies its host and turns how the launch ended into its exit.
 
 #include <memory>
 #include <optional>

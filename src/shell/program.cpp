@@ -83,18 +83,20 @@ Outcome Program::Run() {
 }
 
 Outcome Program::Guarded(const std::function<void()>& body) {
+  Outcome outcome;
   try {
     body();
-    return {};
   } catch (const console::ProgramEnd& end) {
     machine_.ShowLastFrame();
-    return Outcome{end.status, {}, {}, console_.Warning(), end.end, {}};
+    outcome = Outcome{end.status, {}, {}, console_.Warning(), end.end, {}};
   } catch (const console::RuntimeError& error) {
-    return Failed(error);
+    outcome = Failed(error);
   } catch (const std::bad_alloc&) {
     // A run-time error like any other; a save has put back what it changed.
-    return Failed({console::kOutOfMemory, console_.Location(), "there was not enough memory to go on"});
+    outcome = Failed({console::kOutOfMemory, console_.Location(), "there was not enough memory to go on"});
   }
+  outcome.saved = saved_;
+  return outcome;
 }
 
 Outcome Program::Failed(const console::RuntimeError& error) {

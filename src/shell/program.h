@@ -26,6 +26,7 @@ struct Outcome {
   // Asked to end from outside: the main ends as its host's programs do.
   pc::EndReason end = pc::EndReason::None;
   std::optional<ColorScheme> unsaved;  // the colours a failed save did not save
+  std::optional<ColorScheme> saved = std::nullopt;  // the colours a save wrote, for what is said of them
 };
 
 class Program {
@@ -76,6 +77,7 @@ class Program {
   console::Console console_;
   windows::WindowStack windows_;
   ColorScheme scheme_;
+  std::optional<ColorScheme> saved_;  // what the last save that completed wrote
 };
 
 }  // namespace shell

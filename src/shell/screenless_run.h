@@ -1,6 +1,6 @@
 #pragma once
-// --show and --set: the same reader, checks and save as on the screen, on a
-// machine that shows nothing.
+// --show, --set and --contrast: the same reader, checks and save as on the
+// screen, on a machine that shows nothing.
 
 #include <functional>
 

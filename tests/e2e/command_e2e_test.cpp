@@ -1,5 +1,6 @@
 // The real program without a terminal: --help, --version, mistakes on the
-// command line, and --show and --set as a set-up script would use them.
+// command line, and --show, --set and --contrast as a set-up script would
+// use them.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -166,7 +167,7 @@ TEST(Command, HelpVersionAndMistakesNeedNoTerminal) {
   // write: each is refused, and the file stays as it was.
   const std::vector<std::string> mistakes[] = {
       {"--bogus"}, {"a", "b"}, {"--set"}, {"--show", "--set", "1,2,3,4,5,6"}, {"--set", "1,2,3,4,5,6", "--show"},
-      {"--set=1,2,3,4,5,6", "--show"},
+      {"--set=1,2,3,4,5,6", "--show"}, {"--contrast", "--show"}, {"--contrast", "--set"},
   };
   for (const auto& wrong : mistakes) {
     testing_support::TempFolder folder;
@@ -318,6 +319,53 @@ TEST(Command, SetWritesTheSixValuesSafely) {
   EXPECT_EQ(fresh.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
   ::stat((fresh.Path() + "/VCRAFT.CFG").c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Command, ContrastTellsEachPairAndASetNamesThePairsThatAreHardToRead) {
+  testing_support::TempFolder folder, empty;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,9,1\r\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;  // then the folder
+    const testing_support::TempFolder* in;
+    int status;
+    std::string out, err;  // err: all of it, or where status is not 0 a part of it
+    std::string file;      // VCRAFT.CFG afterwards; empty: none
+  };
+  const Case cases[] = {
+      {"the file's pairs", {"--contrast"}, &folder, 0,
+       "title 7 on 1: 5.7:1 readable\nvalue 15 on 1: 13.3:1 readable\nlabel 9 on 1: 2.6:1 hard to read\n", "",
+       "7,1,15,1,9,1\r\n"},
+      {"the values given, not saved", {"--contrast", "--set", "23,1,1,1,13,4"}, &folder, 0,
+       "title 23 on 1: 5.7:1 readable\nvalue 1 on 1: 1.0:1 invisible\nlabel 13 on 4: 2.9:1 hard to read\n", "",
+       "7,1,15,1,9,1\r\n"},
+      {"a value out of range, as --set says it", {"--set=7,1,99,1,14,1", "--contrast"}, &folder, 2, "",
+       "vcraft-colors: the value foreground 99 is out of range: foregrounds go from 0 to 31\n", "7,1,15,1,9,1\r\n"},
+      {"no file, as --show says it", {"--contrast"}, &empty, 53, "", "Error 53  at pgm-ctr: 4010", ""},
+      {"--set of hard pairs says them after the save", {"--set", "9,1,15,1,1,1"}, &folder, 0, "",
+       "vcraft-colors: the title pair 9 on 1 has a contrast of 2.6:1 and is hard to read\n"
+       "vcraft-colors: the label pair 1 on 1 is invisible\n",
+       "9,1,15,1,1,1\r\n"},
+      {"--set of pairs that read well says nothing", {"--set", "7,1,15,1,14,1"}, &folder, 0, "", "",
+       "7,1,15,1,14,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(c.in->Path());
+    const Result r = RunProgram(arguments);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, c.err) << c.what;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    }
+    if (c.file.empty()) {
+      EXPECT_EQ(c.in->Entries(), std::vector<std::string>{}) << c.what;
+    } else {
+      EXPECT_EQ(c.in->Read("VCRAFT.CFG"), c.file) << c.what;
+    }
+  }
 }
 
 // The command that a failed save says saves the colours, as a user would

@@ -420,6 +420,19 @@ TEST_F(E2eTest, F3LeavesTheFileAndF10SavesIt) {
   }
 }
 
+TEST_F(E2eTest, F10OfAHardPairSaysSoOnStderrAndNothingOnTheScreen) {
+  testing_support::TempFolder here;
+  PtyTerminal t;
+  ASSERT_TRUE(Launch(t, here, "7,1,15,1,9,1\r\n"));
+  t.Settle();
+  t.Send("\x1b[21~");
+  EXPECT_EQ(t.Wait(), 0);
+  EXPECT_EQ(here.Read("VCRAFT.CFG"), "7,1,15,1,9,1\r\n");
+  EXPECT_EQ(t.Stderr(), "vcraft-colors: the label pair 9 on 1 has a contrast of 2.6:1 and is hard to read\n");
+  EXPECT_EQ(t.Output().find("contrast"), std::string::npos);
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 TEST_F(E2eTest, MissingFileIsError53OnStderrWithItsExitStatus) {
   terminal.Start(kBinary, folder.Path());
   EXPECT_EQ(terminal.Wait(), 53);

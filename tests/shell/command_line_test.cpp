@@ -44,6 +44,14 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
       {{"--show", "--set", "1,2,3,4,5,6"}, Action::Usage},
       {{"--set", "1,2,3,4,5,6", "--show"}, Action::Usage},  // either order
       {{"--set=1,2,3,4,5,6", "--show", "cv"}, Action::Usage},
+      {{"--contrast"}, Action::Contrast},
+      {{"--contrast", "cv"}, Action::Contrast, "cv"},
+      {{"--contrast", "--set", "9,1,15,1,8,0", "cv"}, Action::Contrast, "cv", "9,1,15,1,8,0"},
+      {{"--set=9,1,15,1,8,0", "--contrast"}, Action::Contrast, ".", "9,1,15,1,8,0"},  // either order
+      {{"--contrast", "--set"}, Action::Usage},
+      {{"--contrast", "--show"}, Action::Usage},
+      {{"--show", "cv", "--contrast"}, Action::Usage},
+      {{"--", "--contrast"}, Action::Run, "--contrast"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -59,12 +67,15 @@ TEST(CommandLine, OptionsFolderAndMistakes) {
     EXPECT_EQ(line.terminal_palette, c.palette) << shown;
     EXPECT_EQ(line.mouse, c.mouse) << shown;
     EXPECT_EQ(line.ascii, c.ascii) << shown;
+    // --contrast tells the values of --set, and only when they were given.
+    EXPECT_EQ(line.values_given, !c.values.empty()) << shown;
   }
+  EXPECT_TRUE(ParseCommandLine({"--contrast", "--set="}).values_given);
 }
 
 TEST(CommandLine, TheHelpNamesTheKeysTheOptionsAndTheRanges) {
   const std::string help = UsageText();
-  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--terminal-palette", "--no-mouse", "--ascii", "--version", "0 to 31",
+  for (const char* part : {"F1", "F3", "F10", "--show", "--set", "--contrast", "--terminal-palette", "--no-mouse", "--ascii", "--version", "0 to 31",
                            "0 to 15"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }

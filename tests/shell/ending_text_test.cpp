@@ -8,6 +8,7 @@
 #include "console/errors.h"
 #include "shell/scheme_commands.h"
 #include "shell/screenless_run.h"
+#include "support/saves_refused.h"
 #include "support/test_machine.h"
 
 namespace shell {
@@ -16,24 +17,7 @@ namespace {
 using pc::Key;
 using Code = Key::Code;
 
-// The folder's files as they are, but every save is refused: another program
-// keeps the file locked.
-class SavesRefused : public pc::FileSystem {
- public:
-  explicit SavesRefused(pc::FileSystem& files) : files_(files) {}
-  std::string Folder() const override { return files_.Folder(); }
-  std::optional<std::string> Find(std::string_view name) override { return files_.Find(name); }
-  pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override {
-    return files_.Open(name, file);
-  }
-  pc::FileStatus Replace(const std::string&, std::string_view) override {
-    return {pc::FileError::Locked, pc::FileStep::Open};
-  }
-  std::string OutOfMemoryReason() const override { return files_.OutOfMemoryReason(); }
-
- private:
-  pc::FileSystem& files_;
-};
+using testing_support::SavesRefused;
 
 std::string LastLine(const std::string& text) {
   const std::size_t end = text.empty() ? 0 : text.size() - 1;
@@ -223,7 +207,8 @@ TEST(EndingText, AnswersHelpVersionAndABadLineAtOnce) {
   EXPECT_EQ(usage->error, "vcraft-colors: unknown option --frob; see vcraft-colors --help\n");
   EXPECT_FALSE(usage->output.has_value());
 
-  for (const auto action : {CommandLine::Action::Run, CommandLine::Action::Show, CommandLine::Action::Set}) {
+  for (const auto action : {CommandLine::Action::Run, CommandLine::Action::Show, CommandLine::Action::Set,
+                            CommandLine::Action::Contrast}) {
     line.action = action;
     EXPECT_FALSE(AnswerAtOnce(line, "1.2.3").has_value());
   }

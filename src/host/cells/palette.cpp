@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 
+#include "pc/palette.h"
+
 namespace host::cells {
 
 std::uint32_t PcRgb(int ansi) {
-  static constexpr std::uint32_t kRgb[16] = {
-      0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-      0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
-  };
-  return kRgb[ansi & 15];
+  // ANSI numbers red as 1 and blue as 4, the PC the other way round.
+  const int pc_colour = (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi >> 2) & 1);
+  return pc::PaletteRgb(pc_colour);
 }
 
 int PcIndex256(int ansi) {

@@ -1,5 +1,5 @@
 #pragma once
-// The PC's own 16 colours.
+// The PC's own 16 colours, in the ANSI numbering that the terminals take.
 
 #include <cstdint>
 

@@ -344,10 +344,11 @@ TEST(ConsoleDriver, EveryWayOutGivesTheInputModeAndTheUsersBufferBack) {
   const Case cases[] = {
       {"F3", "7, 1,15,1,14,1", false, {"key F3"}, 0, "7, 1,15,1,14,1"},
       {"F10", "7, 1,15,1,14,1", false, {"key F10"}, 0, "7,1,15,1,14,1\r\n"},
-      // Held until the line ends, then saving what it gave.
+      // Held until the line ends, then saving what it gave: pairs that read
+      // well, so that no line about them is left in the user's buffer.
       {"F10 in the entry", "7,1,15,1,14,1\r\n", false,
-       {"key F1", "wait-row 22 Enter six", "type 1,2,3", "key F10", "type ,4,5,6", "key Enter"}, 0,
-       "1,2,3,4,5,6\r\n"},
+       {"key F1", "wait-row 22 Enter six", "type 15,1,15", "key F10", "type ,0,14,1", "key Enter"}, 0,
+       "15,1,15,0,14,1\r\n"},
       {"a CTRL_C_EVENT", "7, 1,15,1,14,1", false, {"ctrl-c"}, kEndedByRequest, "7, 1,15,1,14,1"},
       {"a typed Ctrl-C", "7, 1,15,1,14,1", false, {"key C ctrl"}, kEndedByRequest, "7, 1,15,1,14,1"},
       {"a typed Ctrl-C in the entry", "7, 1,15,1,14,1", false, {"key F1", "wait-row 22 Enter six", "key C ctrl"},

@@ -243,6 +243,18 @@ TEST(WindowsProgram, ModifiedFunctionKeysAreTheKeys) {
   }
 }
 
+TEST(WindowsProgram, F10OfAHardPairSaysSoOnStderrInTheUnixProgramsWords) {
+  WindowsProgram run;
+  run.StartWith("7,1,15,1,9,1\r\n");
+  run.terminal.Send(kF10);
+  EXPECT_EQ(run.terminal.Wait(20s), 0);
+  std::string err = run.terminal.Stderr();
+  std::erase(err, '\r');
+  EXPECT_EQ(err, "vcraft-colors: the label pair 9 on 1 has a contrast of 2.6:1 and is hard to read\n");
+  EXPECT_EQ(run.terminal.Output().find("contrast"), std::string::npos);
+  EXPECT_EQ(run.folder.Read("VCRAFT.CFG"), "7,1,15,1,9,1\r\n");
+}
+
 TEST(WindowsProgram, AFailedSaveReportsTheErrorAndKeepsTheOldFile) {
   WindowsProgram run;
   PtyTerminal& terminal = run.terminal;
@@ -329,12 +341,16 @@ TEST(WindowsCommands, HelpVersionShowAndSetSayWhatTheUnixProgramSays) {
   const struct {
     std::vector<std::string> arguments;
     bool in_folder;
+    const char* says = "";  // a part of what both write, so that their sameness is not two silences
   } cases[] = {
       {{"--help"}, false},
       {{"--version"}, false},
       {{"--bogus"}, false},
       {{"--show"}, true},
+      {{"--contrast"}, true, "value 15 on 1: 13.3:1 readable\n"},
+      {{"--contrast", "--set", "23,1,1,1,13,4"}, true, "value 1 on 1: 1.0:1 invisible\n"},
       {{"--set", "0,16,15,0,15,0"}, true},
+      {{"--set", "9,1,15,1,1,1"}, true, "vcraft-colors: the label pair 1 on 1 is invisible\n"},
       {{"--set", "0,15,15,0,15,0"}, true},
       {{"--show"}, true},
   };
@@ -350,6 +366,7 @@ TEST(WindowsCommands, HelpVersionShowAndSetSayWhatTheUnixProgramSays) {
     EXPECT_EQ(windows_result.status, unix_result.status) << what << ": " << windows_result.err;
     EXPECT_EQ(windows_result.out, unix_result.out) << what;
     EXPECT_EQ(windows_result.err, unix_result.err) << what;
+    EXPECT_NE((unix_result.out + unix_result.err).find(c.says), std::string::npos) << what;
   }
   EXPECT_EQ(windows_folder.Read("Vcraft.Cfg"), "0,15,15,0,15,0\r\n");
   EXPECT_EQ(windows_folder.Entries(), std::vector<std::string>{"Vcraft.Cfg"});
@@ -397,6 +414,7 @@ TEST(WindowsCommands, EveryRefusalToStartSaysWhatTheUnixProgramSays) {
       {"two folders", {path, path}},
       {"--set without its values", {"--set"}},
       {"--show with --set", {"--show", "--set", "7,1,15,1,14,1"}},
+      {"--show with --contrast", {"--contrast", "--show"}},
   };
   for (const auto& c : without_screen) {
     const Result unix_result = RunCommand(kUnixProgram, c.arguments, false);
