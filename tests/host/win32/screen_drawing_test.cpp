@@ -56,7 +56,10 @@ ShownScreen Screen(const std::string& title) {
     screen.cells[i] = ' ';
     screen.cells[i + 1] = 0x17;
   }
-  for (std::size_t i = 0; i < title.size(); ++i) screen.cells[2 * (2 * 80 + 21 + i)] = static_cast<std::uint8_t>(title[i]);
+  // On row 3 from column 22, as the preview's title.
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    screen.cells[2 * (2 * 80 + 21 + i)] = static_cast<std::uint8_t>(title[i]);
+  }
   return screen;
 }
 
