@@ -96,7 +96,8 @@ void FileNumberOne::Fail(const pc::FileStatus& status, const std::string& name, 
 }
 
 void FileNumberOne::OpenInput(std::string_view name) {
-  const auto found = files_.Find(name);
+  std::optional<std::string> found;
+  if (const pc::FileStatus looked = files_.Find(name, found); !looked) Fail(looked, std::string(name), false);
   if (!found) {
     counter_.Fail(kFileNotFound, std::string(name) + " was not found in the folder " + text::Printable(files_.Folder()));
   }
@@ -119,9 +120,13 @@ void FileNumberOne::OpenInput(std::string_view name) {
 
 void FileNumberOne::OpenOutput(std::string_view name) {
   // A new file takes the upper-case name, as the PC stored every name.
-  const auto found = files_.Find(name);
+  std::optional<std::string> found;
+  // A lookup that failed is the save's failure: nothing is made under a
+  // name that may not be the file's.
+  lookup_ = files_.Find(name, found);
   name_ = found.value_or(text::AsciiUpper(name));
-  output_replaces_ = found.has_value();
+  // Where it could not be seen, the file there is taken to be kept.
+  output_replaces_ = found.has_value() || lookup_.error != pc::FileError::None;
   input_.reset();
   input_file_.reset();
   output_.emplace();
@@ -165,7 +170,7 @@ void FileNumberOne::Close() {
   try {
     const std::string text = output_->Text();
     output_.reset();
-    status = files_.Replace(name_, text);
+    status = lookup_ ? files_.Replace(name_, text) : lookup_;
   } catch (const std::bad_alloc&) {
     output_.reset();
     status = {pc::FileError::OutOfMemory, pc::FileStep::None, files_.OutOfMemoryReason()};

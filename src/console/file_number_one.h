@@ -52,6 +52,7 @@ class FileNumberOne {
   const ProgramCounter& counter_;
   std::string name_;
   bool output_replaces_ = false;  // the file being written is there already
+  pc::FileStatus lookup_;  // what the lookup of the file being written came to
   std::unique_ptr<pc::InputFile> input_file_;
   std::optional<SequentialInput> input_;
   pc::FileStatus read_failure_;  // of the last read from the file

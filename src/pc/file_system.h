@@ -105,10 +105,13 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The folder, as a path for messages.
   virtual std::string Folder() const = 0;
-  // The entry whose name equals `name` but for case. The name as asked and
-  // its upper- and lower-case forms are tried first; a regular file wins over
-  // an entry that is not one, and of several the lowest name in byte order.
-  virtual std::optional<std::string> Find(std::string_view name) = 0;
+  // The entry whose name equals `name` but for case, in `found` (nothing
+  // where there is none). The name as asked and its upper- and lower-case
+  // forms are tried first; a regular file wins over an entry that is not
+  // one, and of several the lowest name in byte order. A lookup that fails
+  // for any reason but "no such entry" is a failure, with the step Open:
+  // no other name may stand in for the entry it could not see.
+  virtual FileStatus Find(std::string_view name, std::optional<std::string>& found) = 0;
   // Opens a regular file (through links) for reading. Anything else is
   // refused at once with NotRegular, without reading from it or waiting on
   // it. A save in progress is waited for, a few seconds at most (Locked).

@@ -19,6 +19,8 @@ bool Plain(char c, Quoting quoting) {
 
 bool AllPlain(std::string_view text, Quoting quoting) {
   if (text.empty()) return false;
+  // zsh expands a word that begins with `=` to a command's path.
+  if (quoting == Quoting::Posix && text.front() == '=') return false;
   for (char c : text) {
     if (!Plain(c, quoting)) return false;
   }
@@ -34,43 +36,62 @@ std::size_t PrintableLength(std::string_view text) {
   return decoded.length;
 }
 
-std::string PosixQuoted(std::string_view text) {
-  enum class In { Nothing, Quotes, Escapes };
-  In in = In::Nothing;
-  std::string quoted;
-  auto enter = [&](In next) {
-    if (in == next) return;
-    if (in != In::Nothing) quoted += '\'';
-    if (next == In::Quotes) quoted += '\'';
-    if (next == In::Escapes) quoted += "$'";
-    in = next;
-  };
+bool AllPrintable(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\'') {
-      enter(In::Nothing);
+    const std::size_t length = PrintableLength(text.substr(i));
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string SingleQuoted(std::string_view text) {
+  std::string quoted;
+  bool open = false;
+  for (char c : text) {
+    if (c == '\'') {
+      if (open) quoted += '\'';
+      open = false;
       quoted += "\\'";
+      continue;
+    }
+    if (!open) quoted += '\'';
+    open = true;
+    quoted += c;
+  }
+  if (open) quoted += '\'';
+  return quoted.empty() ? "''" : quoted;
+}
+
+// A text with control bytes, or bytes that are not UTF-8, as the output of
+// printf: every POSIX shell reads "$(printf '...')" alike (dash has no
+// $'...'), and no raw control byte reaches the terminal. Each such byte is a
+// three-digit octal escape, so that a digit after it cannot join it; so is
+// a leading dash, which printf would take for an option.
+std::string PrintedByPrintf(std::string_view text) {
+  std::string format;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\'') {
+      format += "'\\''";
       ++i;
-    } else if (const std::size_t length = PrintableLength(text.substr(i))) {
-      enter(In::Quotes);
-      quoted.append(text.substr(i, length));
+    } else if (c == '%' || c == '\\') {
+      format += c;
+      format += c == '%' ? '%' : '\\';
+      ++i;
+    } else if (const std::size_t length = PrintableLength(text.substr(i)); length > 0 && !(i == 0 && c == '-')) {
+      format.append(text.substr(i, length));
       i += length;
     } else {
-      enter(In::Escapes);
-      const auto byte = static_cast<std::uint8_t>(text[i++]);
-      if (byte == '\n') {
-        quoted += "\\n";
-      } else if (byte == '\t') {
-        quoted += "\\t";
-      } else {
-        quoted += '\\';
-        quoted += static_cast<char>('0' + (byte >> 6));
-        quoted += static_cast<char>('0' + ((byte >> 3) & 7));
-        quoted += static_cast<char>('0' + (byte & 7));
-      }
+      const auto byte = static_cast<std::uint8_t>(c);
+      format += '\\';
+      format += static_cast<char>('0' + (byte >> 6));
+      format += static_cast<char>('0' + ((byte >> 3) & 7));
+      format += static_cast<char>('0' + (byte & 7));
+      ++i;
     }
   }
-  enter(In::Nothing);
-  return quoted.empty() ? "''" : quoted;
+  return "\"$(printf '" + format + "')\"";
 }
 
 // As the C runtime's command-line parser reads it back: backslashes stand for
@@ -98,14 +119,17 @@ std::string WindowsQuoted(std::string_view text) {
 
 std::string QuotedArgument(std::string_view argument, Quoting quoting) {
   if (AllPlain(argument, quoting)) return std::string(argument);
-  return quoting == Quoting::Posix ? PosixQuoted(argument) : WindowsQuoted(argument);
+  if (quoting == Quoting::Windows) return WindowsQuoted(argument);
+  return AllPrintable(argument) ? SingleQuoted(argument) : PrintedByPrintf(argument);
 }
 
 std::string QuotedFolder(std::string_view folder, Quoting quoting) {
-  if (!folder.empty() && folder.front() == '-') {
-    return QuotedArgument((quoting == Quoting::Posix ? "./" : ".\\") + std::string(folder), quoting);
-  }
-  return QuotedArgument(folder, quoting);
+  std::string named(folder);
+  if (!named.empty() && named.front() == '-') named.insert(0, quoting == Quoting::Posix ? "./" : ".\\");
+  // A command's output loses its trailing line ends; a closing slash, which
+  // names the same folder, keeps them.
+  if (quoting == Quoting::Posix && !AllPrintable(named) && named.back() != '/') named += '/';
+  return QuotedArgument(named, quoting);
 }
 
 }  // namespace shell

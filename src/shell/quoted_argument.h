@@ -8,9 +8,12 @@
 namespace shell {
 
 enum class Quoting {
-  // sh, bash, zsh: single quotes around an argument with any character
-  // outside a few safe ones, '\'' for a quote; a control character, or a
-  // byte that is not UTF-8, as $'\ooo', so that none reaches the terminal.
+  // dash, bash, zsh, ksh alike: single quotes around an argument with any
+  // character outside a few safe ones (or a leading `=`), '\'' for a quote.
+  // One with a control character, or a byte that is not UTF-8, is written as
+  // "$(printf '...')" with octal escapes, so that none reaches the terminal;
+  // printf's output loses trailing line ends, which only a folder keeps (by
+  // a closing slash).
   Posix,
   // cmd and PowerShell alike: double quotes around an argument with any
   // character outside a few safe ones, backslashes before the closing quote

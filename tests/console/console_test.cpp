@@ -265,7 +265,10 @@ class FailingFiles : public pc::FileSystem {
  public:
   pc::FileStatus failure;
   std::string Folder() const override { return "/cv"; }
-  std::optional<std::string> Find(std::string_view) override { return "VCRAFT.CFG"; }
+  pc::FileStatus Find(std::string_view, std::optional<std::string>& found) override {
+    found = "VCRAFT.CFG";
+    return {};
+  }
   pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override { return failure; }
   pc::FileStatus Replace(const std::string&, std::string_view) override {
     if (no_memory) throw std::bad_alloc();

@@ -416,9 +416,9 @@ TEST(Command, AFailedSetSaysHowToSaveTheColoursAndThatCommandSavesThem) {
       {"cv", {"cv"}, "cv"},
       {"my cv", {"my cv"}, "'my cv'"},
       {"it's", {"it's"}, "'it'\\''s'"},
-      {"new\nline", {"new\nline"}, "'new'$'\\n''line'"},
+      {"new\nline", {"new\nline"}, "\"$(printf 'new\\012line/')\""},
       {"-x", {"--", "-x"}, "./-x"},
-      {"cv\x1b]2;owned\x07", {"cv\x1b]2;owned\x07"}, "'cv'$'\\033'']2;owned'$'\\007'"},
+      {"cv\x1b]2;owned\x07", {"cv\x1b]2;owned\x07"}, "\"$(printf 'cv\\033]2;owned\\007/')\""},
       {"J\xc3\xbcrgen $HOME `id`", {"J\xc3\xbcrgen $HOME `id`"}, "'J\xc3\xbcrgen $HOME `id`'"},
       {"started in", {}, "'@/started in'"},
   };

@@ -202,6 +202,13 @@ TEST(Program, AFailedSaveShowsTheReportAndKeepsTheOldFile) {
     if (by_new_file_only && !host::posix::kReplacesWithNewFile) continue;
     ProgramRun run;
     run.files.*c.fault = c.error;
+    if (c.error == ENOSPC && host::posix::kReplacesWithNewFile) {
+      // A disk full for the record in place too: else the new file's want of
+      // room has the old one rewritten in place.
+      run.files.on_write = [&files = run.files, writes = 0]() mutable {
+        if (++writes == 2) files.fail_write = ENOSPC;
+      };
+    }
     run.backend.KeyWhenWaiting(Key::Of(Code::F10));
     run.Run();
     ASSERT_TRUE(run.Ended());
@@ -378,6 +385,8 @@ TEST(Program, AFailedSaveSaysWhatBecameOfTheFileThatWasThere) {
     int code;
     const char* ends;
   };
+  // A write that finds no room rewrites the old file in place instead: a file
+  // size limit fails the file renamed over.
   const Case cases[] = {
       {"no file before", false, false, &FaultyFileSystem::fail_create, false, 61, "; no file was created"},
       {"the file renamed over", true, false, &FaultyFileSystem::fail_write, false, 61, "; the old file is unchanged"},
@@ -398,7 +407,7 @@ TEST(Program, AFailedSaveSaysWhatBecameOfTheFileThatWasThere) {
       ASSERT_EQ(::link((run.folder.Path() + "/VCRAFT.CFG").c_str(), (run.folder.Path() + "/other").c_str()), 0);
     }
     if (c.fault) {
-      run.files.*c.fault = c.code == 57 ? EIO : ENOSPC;
+      run.files.*c.fault = c.code == 57 ? EIO : c.exists && !c.hard_link ? EFBIG : ENOSPC;
     } else {
       run.files.on_write = [] { throw std::bad_alloc(); };
     }

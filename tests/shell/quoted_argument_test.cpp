@@ -19,9 +19,17 @@ TEST(QuotedArgument, AwkwardFolderNamesForAPosixShell) {
       {"it's", "'it'\\''s'"},
       {"'", "\\'"},
       {"''", "\\'\\'"},
-      {"new\nline", "'new'$'\\n''line'"},
-      {"\n", "$'\\n'"},
-      {"tab\there", "'tab'$'\\t''here'"},
+      {"=ls", "'=ls'"},
+      {"a=b", "a=b"},
+      // Control bytes as printf writes them, with a closing slash, since the
+      // shell drops the trailing line ends of a command's output.
+      {"new\nline", "\"$(printf 'new\\012line/')\""},
+      {"\n", "\"$(printf '\\012/')\""},
+      {"cv/\n/", "\"$(printf 'cv/\\012/')\""},
+      {"tab\there", "\"$(printf 'tab\\011here/')\""},
+      {"it's\n%\\", "\"$(printf 'it'\\''s\\012%%\\\\/')\""},
+      {"-\n", "\"$(printf './-\\012/')\""},
+      {"\x01" "5", "\"$(printf '\\0015/')\""},
       {"-x", "./-x"},
       {"-", "./-"},
       {"--set", "./--set"},
@@ -33,10 +41,10 @@ TEST(QuotedArgument, AwkwardFolderNamesForAPosixShell) {
       {"Lebenslauf-Jürgen", "'Lebenslauf-Jürgen'"},
       // Nothing that could drive a terminal comes out as it is: ESC, BEL, DEL,
       // a C1 control in UTF-8, a byte that is not UTF-8.
-      {"cv\x1b]2;owned\x07", "'cv'$'\\033'']2;owned'$'\\007'"},
-      {"del\x7f", "'del'$'\\177'"},
-      {"c1\xc2\x9b", "'c1'$'\\302\\233'"},
-      {"bad\xff", "'bad'$'\\377'"},
+      {"cv\x1b]2;owned\x07", "\"$(printf 'cv\\033]2;owned\\007/')\""},
+      {"del\x7f", "\"$(printf 'del\\177/')\""},
+      {"c1\xc2\x9b", "\"$(printf 'c1\\302\\233/')\""},
+      {"bad\xff", "\"$(printf 'bad\\377/')\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QuotedFolder(c.folder, Quoting::Posix), c.quoted) << testing::PrintToString(c.folder);
@@ -73,6 +81,8 @@ TEST(QuotedArgument, TheValuesOfAScheme) {
   EXPECT_EQ(QuotedArgument("4,0,15,2,14,3", Quoting::Posix), "4,0,15,2,14,3");
   EXPECT_EQ(QuotedArgument("4,0,15,2,14,3", Quoting::Windows), "\"4,0,15,2,14,3\"");
   EXPECT_EQ(QuotedArgument("-0.4,1e-5,15,2,14,3", Quoting::Posix), "-0.4,1e-5,15,2,14,3");
+  // Not a folder: no closing slash, and a leading dash is no option of printf's.
+  EXPECT_EQ(QuotedArgument("-a\tb", Quoting::Posix), "\"$(printf '\\055a\\011b')\"");
 }
 
 }  // namespace

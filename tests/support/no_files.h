@@ -15,7 +15,10 @@ namespace testing_support {
 class NoFiles : public pc::FileSystem {
  public:
   std::string Folder() const override { return "(no folder)"; }
-  std::optional<std::string> Find(std::string_view) override { return std::nullopt; }
+  pc::FileStatus Find(std::string_view, std::optional<std::string>& found) override {
+    found.reset();
+    return {};
+  }
   pc::FileStatus Open(const std::string&, std::unique_ptr<pc::InputFile>&) override {
     return {pc::FileError::NotFound, pc::FileStep::Open, "No such file or directory"};
   }

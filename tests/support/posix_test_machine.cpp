@@ -101,12 +101,23 @@ int FaultyFileSystem::OpenForReading(int dir, const std::string& name, int& fd) 
   return fail_read ? fail_read : PosixFileSystem::OpenForReading(dir, name, fd);
 }
 
+int FaultyFileSystem::LookUp(int dir, const std::string& name, struct stat& st, bool follow) {
+  if (fail_lookup && (fail_lookup_of.empty() || name == fail_lookup_of)) return fail_lookup;
+  return PosixFileSystem::LookUp(dir, name, st, follow);
+}
+
 int FaultyFileSystem::CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd,
                                       std::string& temporary) {
   if (fail_create) return fail_create;
   // The product's own named path, as on a file system without O_TMPFILE.
   if (no_unnamed_files) unnamed_files_ = false;
   return PosixFileSystem::CreateTemporary(dir, name, mode, fd, temporary);
+}
+
+int FaultyFileSystem::CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) {
+  if (fail_create) return fail_create;
+  if (no_unnamed_files) unnamed_files_ = false;
+  return PosixFileSystem::CreateUnderName(dir, name, mode, fd, unnamed);
 }
 
 int FaultyFileSystem::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {

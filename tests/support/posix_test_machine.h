@@ -31,6 +31,10 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   int fail_read = 0, fail_create = 0, fail_write = 0, fail_flush = 0, fail_chown = 0, fail_rename = 0,
       fail_truncate = 0, fail_sync = 0;
   int fail_attribute = 0;          // setting an extended attribute on the new file
+  // The lookup of an entry by name fails with this errno: of `fail_lookup_of`
+  // only, or of every name where that is empty.
+  int fail_lookup = 0;
+  std::string fail_lookup_of;
   bool pseudo_file_system = false;  // as if every file were one of the kernel's own (proc, sysfs)
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
@@ -46,7 +50,9 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
 
  protected:
   int OpenForReading(int dir, const std::string& name, int& fd) override;
+  int LookUp(int dir, const std::string& name, struct stat& st, bool follow) override;
   int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
+  int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) override;
   std::string TemporaryName(const std::string& name) override;
   int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) override;
   int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written) override;

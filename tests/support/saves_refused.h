@@ -15,7 +15,9 @@ class SavesRefused : public pc::FileSystem {
  public:
   explicit SavesRefused(pc::FileSystem& files) : files_(files) {}
   std::string Folder() const override { return files_.Folder(); }
-  std::optional<std::string> Find(std::string_view name) override { return files_.Find(name); }
+  pc::FileStatus Find(std::string_view name, std::optional<std::string>& found) override {
+    return files_.Find(name, found);
+  }
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override {
     return files_.Open(name, file);
   }

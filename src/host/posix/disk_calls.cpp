@@ -20,6 +20,8 @@
 #include <ctime>
 
 #include "host/posix/descriptor.h"
+#include "host/posix/entry_lookup.h"
+#include "host/posix/leftover_name.h"
 #include "host/posix/pseudo_file_system.h"
 
 namespace host::posix {
@@ -91,6 +93,10 @@ int DiskCalls::OpenForReading(int dir, const std::string& name, int& fd) {
   return fd < 0 ? errno : 0;
 }
 
+int DiskCalls::LookUp(int dir, const std::string& name, struct stat& st, bool follow) {
+  return StatEntry(dir, name, st, follow);
+}
+
 std::string DiskCalls::TemporaryName(const std::string& name) {
   unsigned char random[6] = {};
   if (!FillRandom(random, sizeof random)) {
@@ -122,17 +128,42 @@ int DiskCalls::CreateTemporary(int dir, const std::string& name, mode_t mode, in
 #endif
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(name);
+    const leftover::Hold hold;
     fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return 0;
+    if (fd >= 0) {
+      leftover::Note(dir, temporary, fd);
+      return 0;
+    }
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
 }
 
+int DiskCalls::CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) {
+#if VCRAFT_HAVE_O_TMPFILE
+  if (unnamed_files_) {
+    fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      unnamed = true;
+      return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
+  }
+#endif
+  unnamed = false;
+  const leftover::Hold hold;
+  fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  leftover::Note(dir, name, fd);
+  return 0;
+}
+
 int DiskCalls::LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary) {
   for (int tries = 0; tries < 16; ++tries) {
     temporary = TemporaryName(name);
+    const leftover::Hold hold;
     const int err = LinkUnnamed(fd, dir, temporary);
+    if (err == 0) leftover::Note(dir, temporary, fd);
     if (err != EEXIST) return err;
   }
   return EEXIST;
@@ -196,6 +227,8 @@ int DiskCalls::CreateBackup(int folder, int& fd) {
   // Named for a moment only: it is removed before anything is written to it.
   for (int tries = 0; tries < 16; ++tries) {
     const std::string name = TemporaryName("vcraft-backup");
+    // No signal that ends the process comes between the name and its removal.
+    const leftover::Hold hold;
     fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       if (::unlinkat(folder, name.c_str(), 0) == 0) return 0;

@@ -2,6 +2,7 @@
 // The calls of a read or a save that touch the disk, one each, so that tests
 // can make any of them fail. Each returns 0 or an errno value.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "host/posix/posix_features.h"
@@ -17,10 +18,17 @@ class DiskCalls {
   virtual ~DiskCalls() = default;
 
   virtual int OpenForReading(int dir, const std::string& name, int& fd);
+  // The status of the entry `name` of `dir` as the lookup by name sees it,
+  // through a link or of the link itself.
+  virtual int LookUp(int dir, const std::string& name, struct stat& st, bool follow);
   // A new file in `dir` for the contents of `name`: unnamed where the file
   // system allows it (`temporary` is then empty), else under a fresh name.
   virtual int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary);
   virtual std::string TemporaryName(const std::string& name);
+  // A new file that is to take `name` in `dir` without a rename: unnamed
+  // where the file system allows it (`unnamed` set; LinkUnnamed names it once
+  // whole), else made under `name` itself, which must not exist yet.
+  virtual int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed);
   // Gives the unnamed file `fd` a fresh name in `dir`, beside `name`.
   virtual int LinkTemporary(int fd, int dir, const std::string& name, std::string& temporary);
   virtual int WriteAll(int fd, std::string_view data, off_t offset, std::size_t& written);
@@ -33,7 +41,8 @@ class DiskCalls {
   virtual int Truncate(int fd, off_t length);
   virtual int SyncFolder(int dir);
   // An unnamed file in `folder` to keep a large file's old contents in while
-  // it is rewritten in place.
+  // it is rewritten in place. Every name a call here makes is noted for a
+  // signal that ends the process to remove (leftover_name.h).
   virtual int CreateBackup(int folder, int& fd);
   // True for a file system of the kernel's own (see pseudo_file_system.h).
   virtual bool OnPseudoFileSystem(int fd);

@@ -55,6 +55,10 @@ int InPlaceRewrite::KeepOnDisk() {
   elsewhere.emplace_back("/tmp");
   int first_error = 0;
   for (std::size_t place = 0; place <= elsewhere.size(); ++place) {
+    // Beside the file a backup without O_TMPFILE is named for a moment,
+    // which a folder that keeps its names would keep: only where the system
+    // can tell such a folder.
+    if (place == 0 && !kTellsFoldersThatKeepNames) continue;
     Descriptor other;
     if (place > 0) {
       other.Reset(::open(elsewhere[place - 1].c_str(), kOpenForLookups));
@@ -84,6 +88,7 @@ StepOutcome InPlaceRewrite::KeepOldBytes() {
 }
 
 StepOutcome InPlaceRewrite::Write(std::string_view contents, std::size_t& written) {
+  hold_.emplace();
   if (const int err = calls_.WriteAll(fd_, contents, 0, written)) {
     return StepOutcome::Failed(Failure(err, FileStep::Write));
   }

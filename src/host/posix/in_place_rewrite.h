@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/posix/descriptor.h"
 #include "host/posix/disk_calls.h"
+#include "host/posix/leftover_name.h"
 #include "pc/save_policy.h"
 
 namespace host::posix {
@@ -37,7 +39,8 @@ class InPlaceRewrite : public pc::InPlaceSteps {
   // `copy_error_` is set when the backup took no more.
   int Keep();
   // A backup beside the file, else in $TMPDIR, else in /tmp: the next place
-  // also where the one before fills up (a nearly full disk, a quota).
+  // also where the one before fills up (a nearly full disk, a quota). Not
+  // beside it where the system cannot tell a folder that keeps every name.
   int KeepOnDisk();
 
   DiskCalls& calls_;
@@ -50,6 +53,9 @@ class InPlaceRewrite : public pc::InPlaceSteps {
   Descriptor backup_;
   off_t old_size_ = 0;
   int copy_error_ = 0;
+  // From the first write on, a signal that would end the process waits until
+  // the save is over, so that it never leaves the file half rewritten.
+  std::optional<leftover::Hold> hold_;
 };
 
 }  // namespace host::posix

@@ -89,7 +89,13 @@ PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : s
 
 PosixFileSystem::~PosixFileSystem() { ::close(dir_); }
 
-std::optional<std::string> PosixFileSystem::Find(std::string_view name) { return FindEntry(dir_, name); }
+pc::FileStatus PosixFileSystem::Find(std::string_view name, std::optional<std::string>& found) {
+  const auto look = [this](int dir, const std::string& entry, struct stat& st, bool follow) {
+    return LookUp(dir, entry, st, follow);
+  };
+  if (const int err = FindEntry(dir_, name, found, look)) return Failure(err, pc::FileStep::Open);
+  return {};
+}
 
 pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
   return OpenInput(*this, dir_, name, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_, file);
@@ -118,6 +124,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
   if (!foreign_link_.empty()) return foreign(foreign_link_, foreign_owner_);
   const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
   for (;;) {
+    existed = true;
     WalkedPath target;
     if (const int err = WalkPath(dir_, name, shown_, false, target)) {
       if (err == kEntryChanged) return {pc::FileError::Other, pc::FileStep::Open, kEntryChangedText};
@@ -130,9 +137,11 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
       // A link whose file has gone is not made to point at a new one.
       if (target.via_link) return Failure(ENOENT, pc::FileStep::Open);
       if (OnPseudoFileSystem(target.Folder())) return {pc::FileError::NotRegular, pc::FileStep::Open};
-      RenameSave by_rename(*this, target.Folder(), target.name, -1, target.st);
+      RenameSave by_rename(*this, target.Folder(), target.name, -1, target.st, *lock_calls_, deadline);
       InPlaceRewrite in_place(*this, -1, target.Folder(), in_memory_backup_);
-      return pc::SaveFile(by_rename, in_place, {false, 0}, contents);
+      pc::FileStatus saved = pc::SaveFile(by_rename, in_place, {false, 0}, contents);
+      if (!saved && by_rename.NameTakenMeanwhile() && std::chrono::steady_clock::now() < deadline) continue;
+      return saved;
     }
     // Looked at before it is opened for writing: opening a file of the
     // kernel's own can do things.
@@ -169,7 +178,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
     if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
-    RenameSave by_rename(*this, target.Folder(), target.name, fd.Get(), st);
+    RenameSave by_rename(*this, target.Folder(), target.name, fd.Get(), st, *lock_calls_, deadline);
     InPlaceRewrite in_place(*this, fd.Get(), target.Folder(), in_memory_backup_);
     return pc::SaveFile(by_rename, in_place, {true, static_cast<std::uint64_t>(st.st_nlink)}, contents);
   }

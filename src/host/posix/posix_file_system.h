@@ -29,7 +29,7 @@ class PosixFileSystem : public pc::FileSystem, protected DiskCalls {
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   std::string Folder() const override { return shown_; }
-  std::optional<std::string> Find(std::string_view name) override;
+  pc::FileStatus Find(std::string_view name, std::optional<std::string>& found) override;
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
   std::string OutOfMemoryReason() const override { return OutOfMemoryText(); }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/posix/file_error.h"
+#include "host/posix/leftover_name.h"
 
 namespace host::posix {
 
@@ -84,6 +85,8 @@ pc::FileStatus WriteStandardOutput(std::string_view text) {
 }
 
 void EndBySignal(int signal) {
+  // A save's name that is not yet its file goes first.
+  leftover::RemoveNow();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

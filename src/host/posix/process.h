@@ -36,7 +36,8 @@ void WriteStandardError(std::string_view text);
 pc::FileStatus WriteStandardOutput(std::string_view text);
 
 // Ends the process by `signal` with its default action, so that the parent
-// sees how it ended. Async-signal-safe. Returns only for a signal whose
+// sees how it ended, once a name a save made is removed (leftover_name.h).
+// Async-signal-safe. Returns only for a signal whose
 // default does not end the process.
 void EndBySignal(int signal);
 

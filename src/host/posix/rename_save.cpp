@@ -10,6 +10,7 @@
 
 #include "host/posix/attribute_copy.h"
 #include "host/posix/file_error.h"
+#include "host/posix/leftover_name.h"
 
 namespace host::posix {
 
@@ -21,22 +22,40 @@ using pc::StepOutcome;
 // an attribute we may not set, a file that is a mount point or on another
 // device.
 
+namespace {
+
+// A full disk or quota has no room for a second copy, but the old file's own
+// blocks may well take the record.
+bool WantOfSpace(int err) { return err == ENOSPC || err == EDQUOT; }
+
+}  // namespace
+
 StepOutcome RenameSave::Make() {
   under_its_name_ = false;
-  if (KeepsEveryName(dir_)) {
-    if (Exists()) return StepOutcome::InPlace();
+  made_own_name_ = false;
+  name_taken_ = false;
+  const bool keeps_names = KeepsEveryName(dir_);
+  if (keeps_names && Exists()) return StepOutcome::InPlace();
+  // Where the system cannot tell such a folder, a new file takes the same
+  // way: nothing was there to lose.
+  if (keeps_names || (!kTellsFoldersThatKeepNames && !Exists())) {
     under_its_name_ = true;
-#if VCRAFT_HAVE_O_TMPFILE
-    fd_.Reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (fd_.Get() < 0) {
-      // Without unnamed files a name would be left behind if the write failed.
-      const int err = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? EPERM : errno;
+    int raw = -1;
+    bool unnamed = false;
+    if (const int err = calls_.CreateUnderName(dir_, name_, 0666, raw, unnamed)) {
+      name_taken_ = err == EEXIST;
       return StepOutcome::Failed(Failure(err, FileStep::Create));
     }
+    fd_.Reset(raw);
+    made_own_name_ = !unnamed;
+    // Seen by name at once: ordered with other saves and reads by the lock.
+    if (made_own_name_ && !LockFile(fd_.Get(), LockKind::Exclusive, deadline_, locks_)) {
+      // Another save holds it, and may have made it its file: not ours to remove.
+      made_own_name_ = false;
+      leftover::Forget();
+      return StepOutcome::Failed({pc::FileError::Locked, FileStep::Create});
+    }
     return StepOutcome::Done();
-#else
-    return StepOutcome::Failed(Failure(EPERM, FileStep::Create));
-#endif
   }
   // With no way to give a new file the old one's extended attributes and
   // access lists, the old file is kept, and rewritten in place.
@@ -44,7 +63,7 @@ StepOutcome RenameSave::Make() {
   int raw = -1;
   if (const int err = calls_.CreateTemporary(dir_, name_, Exists() ? 0600 : 0666, raw, temporary_)) {
     temporary_.clear();  // not ours
-    if (Exists() && (err == EACCES || err == EPERM)) return StepOutcome::InPlace();
+    if (Exists() && (err == EACCES || err == EPERM || WantOfSpace(err))) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Create));
   }
   fd_.Reset(raw);
@@ -54,7 +73,14 @@ StepOutcome RenameSave::Make() {
 StepOutcome RenameSave::Write(std::string_view contents) {
   std::size_t written = 0;
   if (const int err = calls_.WriteAll(fd_.Get(), contents, 0, written)) {
+    if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Write));
+  }
+  // A save that had the lock before this one may have written a longer record.
+  if (made_own_name_) {
+    if (const int err = calls_.Truncate(fd_.Get(), static_cast<off_t>(contents.size()))) {
+      return StepOutcome::Failed(Failure(err, FileStep::Write));
+    }
   }
   return StepOutcome::Done();
 }
@@ -81,7 +107,11 @@ StepOutcome RenameSave::GiveOldKeeping() {
 }
 
 StepOutcome RenameSave::Flush() {
-  if (const int err = calls_.Flush(fd_.Get())) return StepOutcome::Failed(Failure(err, FileStep::Flush));
+  if (const int err = calls_.Flush(fd_.Get())) {
+    // Space is taken only now where the file system allocates late.
+    if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
+    return StepOutcome::Failed(Failure(err, FileStep::Flush));
+  }
   return StepOutcome::Done();
 }
 
@@ -90,6 +120,7 @@ StepOutcome RenameSave::Close() {
   if (temporary_.empty()) {
     if (const int err = calls_.LinkTemporary(fd_.Get(), dir_, name_, temporary_)) {
       temporary_.clear();  // not ours
+      if (Exists() && WantOfSpace(err)) return StepOutcome::InPlace();
       if (!calls_.unnamed_files_) return StepOutcome::Failed(Failure(err, FileStep::Create));
       // No way to name an unnamed file here: start again with a named one.
       calls_.unnamed_files_ = false;
@@ -102,14 +133,26 @@ StepOutcome RenameSave::Close() {
 
 StepOutcome RenameSave::TakeName() {
   if (under_its_name_) {
-    if (const int err = LinkUnnamed(fd_.Get(), dir_, name_)) return StepOutcome::Failed(Failure(err, FileStep::Create));
+    if (made_own_name_) {
+      // Written whole and flushed: the file now.
+      leftover::Forget();
+      made_own_name_ = false;
+    } else if (const int err = LinkUnnamed(fd_.Get(), dir_, name_)) {
+      return StepOutcome::Failed(Failure(err, FileStep::Create));
+    }
     fd_.Reset();
     return StepOutcome::Done();
   }
-  if (const int err = calls_.RenameOver(dir_, temporary_, name_)) {
+  int err = 0;
+  {
+    const leftover::Hold hold;
+    err = calls_.RenameOver(dir_, temporary_, name_);
+    if (err == 0) leftover::Forget();
+  }
+  if (err) {
     // EPERM: a folder of others with the sticky bit, or one that keeps its
     // names though it did not say so.
-    if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM)) return StepOutcome::InPlace();
+    if (Exists() && (err == EBUSY || err == EXDEV || err == EPERM || WantOfSpace(err))) return StepOutcome::InPlace();
     return StepOutcome::Failed(Failure(err, FileStep::Rename));
   }
   temporary_.clear();  // the file's own name now
@@ -123,9 +166,19 @@ std::string RenameSave::SyncName() {
 }
 
 void RenameSave::Drop() {
+  if (made_own_name_) {
+    // Only while the name is still the file made here.
+    struct stat mine {}, named {};
+    if (::fstat(fd_.Get(), &mine) == 0 && ::fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+      ::unlinkat(dir_, name_.c_str(), 0);
+    }
+    made_own_name_ = false;
+  }
   fd_.Reset();
   if (!temporary_.empty()) ::unlinkat(dir_, temporary_.c_str(), 0);
   temporary_.clear();
+  leftover::Forget();
 }
 
 }  // namespace host::posix

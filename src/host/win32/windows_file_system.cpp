@@ -133,32 +133,46 @@ WindowsFileSystem::WindowsFileSystem(const std::wstring& path) : root_(LongForm(
 
 WindowsFileSystem::~WindowsFileSystem() { CloseHandle(folder_); }
 
-std::optional<std::string> WindowsFileSystem::Find(std::string_view name) {
+FileStatus WindowsFileSystem::Find(std::string_view name, std::optional<std::string>& found) {
+  found.reset();
   const std::wstring wanted = ToWide(name);
-  if (!IsPlainName(wanted)) return std::nullopt;
+  if (!IsPlainName(wanted)) return {};
   // A device is in every folder; opening it is refused.
-  if (IsDeviceName(wanted)) return std::string(name);
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW((root_ + L"\\" + wanted).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+  if (IsDeviceName(wanted)) {
+    found = std::string(name);
+    return {};
+  }
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW((root_ + L"\\" + wanted).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                    nullptr, 0);
   if (search != INVALID_HANDLE_VALUE) {
     FindClose(search);
     // A match by the short (8.3) name is another file.
-    if (SameButCase(found.cFileName, wanted)) return ToUtf8(found.cFileName);
+    if (SameButCase(entry.cFileName, wanted)) {
+      found = ToUtf8(entry.cFileName);
+      return {};
+    }
   }
   // A folder may be case-sensitive: then every entry is looked at. A file
   // wins over a folder, and of several the lowest name in byte order.
-  search = FindFirstFileExW((root_ + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  search = FindFirstFileExW((root_ + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A folder that may not be listed holds its names as asked.
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return {};
+    return Failure(error, FileStep::Open);
+  }
   std::vector<std::string> files, others;
   do {
-    if (!SameButCase(found.cFileName, wanted)) continue;
-    ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? others : files).push_back(ToUtf8(found.cFileName));
-  } while (FindNextFileW(search, &found) != 0);
+    if (!SameButCase(entry.cFileName, wanted)) continue;
+    ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? others : files).push_back(ToUtf8(entry.cFileName));
+  } while (FindNextFileW(search, &entry) != 0);
+  const DWORD ended = GetLastError();
   FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) return Failure(ended, FileStep::Open);
   const auto& pick = files.empty() ? others : files;
-  if (pick.empty()) return std::nullopt;
-  return *std::min_element(pick.begin(), pick.end());
+  if (!pick.empty()) found = *std::min_element(pick.begin(), pick.end());
+  return {};
 }
 
 FileStatus WindowsFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {

@@ -30,7 +30,7 @@ class WindowsFileSystem : public pc::FileSystem {
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
   std::string Folder() const override { return shown_; }
-  std::optional<std::string> Find(std::string_view name) override;
+  pc::FileStatus Find(std::string_view name, std::optional<std::string>& found) override;
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
   pc::FileStatus Replace(const std::string& name, std::string_view contents) override;
   std::string OutOfMemoryReason() const override { return ReasonOf(ERROR_NOT_ENOUGH_MEMORY); }

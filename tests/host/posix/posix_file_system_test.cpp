@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <linux/fs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "host/posix/pseudo_file_system.h"
 #include "host/posix/rename_save.h"
 #include "support/lock_of_another_process.h"
+#include "support/found_entry.h"
 #include "support/posix_test_machine.h"
 
 namespace host::posix {
@@ -90,8 +92,8 @@ TEST(PosixFileSystem, FindsTheFileByNameWhateverItsCase) {
     for (const auto& name : c.files) folder.Write(name, "1");
     for (const auto& name : c.folders) ::mkdir((folder.Path() + "/" + name).c_str(), 0755);
     PosixFileSystem files(folder.Path());
-    EXPECT_EQ(files.Find("VCRAFT.CFG"), c.found) << c.what;
-    EXPECT_EQ(files.Find("vcraft.cfg"), c.found) << c.what;
+    EXPECT_EQ(testing_support::FoundEntry(files, "VCRAFT.CFG"), c.found) << c.what;
+    EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), c.found) << c.what;
   }
 }
 
@@ -104,7 +106,7 @@ TEST(PosixFileSystem, AFolderThatCanBeEnteredButNotListedStillHoldsTheFile) {
   ::chmod(folder.Path().c_str(), 0711);
   EXPECT_TRUE(AsNobody([&] {
     PosixFileSystem files(folder.Path());
-    const auto found = files.Find("VCRAFT.CFG");
+    const auto found = testing_support::FoundEntry(files, "VCRAFT.CFG");
     return found == "vcraft.cfg" && ReadAll(files, *found) == "7,1,15,1,14,1\r\n" &&
            files.Replace(*found, "1,2,3,4,5,6\r\n");  // in place: the folder is not writable
   }));
@@ -251,6 +253,16 @@ TEST(PosixFileSystem, AFailedSaveLeavesTheOldFileWholeAndNoStrayFile) {
           owner_rows_skipped = owner_rows_skipped || exists;
           continue;
         }
+        // A build that cannot tell a folder that keeps its names makes a new
+        // file under its own name: no rename.
+        if (!exists && !kTellsFoldersThatKeepNames && c.step == pc::FileStep::Rename) continue;
+        if (exists && (c.error == ENOSPC || c.error == EDQUOT)) {
+          // No room for a second copy: the old file takes the record in place.
+          EXPECT_TRUE(status) << std::strerror(c.error) << ": " << testing::PrintToString(status);
+          EXPECT_EQ(folder.Read("VCRAFT.CFG"), "0,0,0,0,0,0\r\n") << std::strerror(c.error);
+          EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << std::strerror(c.error);
+          continue;
+        }
         EXPECT_EQ(status.error, c.kind) << std::strerror(c.error);
         EXPECT_EQ(status.reason, std::strerror(c.error));
         EXPECT_EQ(status.step, c.step);
@@ -303,8 +315,20 @@ TEST(PosixFileSystem, WhereARenameCannotKeepTheFileItIsRewrittenInPlace) {
       {"a second hard link", nullptr, 0, true},
       {"a bind-mounted file", &FaultyFileSystem::fail_rename, EBUSY, false},
       {"another device", &FaultyFileSystem::fail_rename, EXDEV, false},
+      // A full disk or quota, where the old file's own blocks take the record.
+      {"no room for a new file", &FaultyFileSystem::fail_create, ENOSPC, false},
+      {"no room for its contents", &FaultyFileSystem::fail_write, EDQUOT, false},
+      {"room found missing only at the flush", &FaultyFileSystem::fail_flush, ENOSPC, false},
+      {"no room to name the unnamed file", &FaultyFileSystem::fail_link, ENOSPC, false},
+      {"no room for the new name", &FaultyFileSystem::fail_rename, ENOSPC, false},
   };
-  for (const CannotRename& c : cases) ExpectRewrittenInPlace(c);
+  for (const CannotRename& c : cases) {
+    // A build that rewrites every old file in place writes no new one: a
+    // write or a flush that fails fails the rewrite itself.
+    const bool new_file_only = c.fault == &FaultyFileSystem::fail_write || c.fault == &FaultyFileSystem::fail_flush;
+    if (new_file_only && !kReplacesWithNewFile) continue;
+    ExpectRewrittenInPlace(c);
+  }
 }
 
 TEST(PosixFileSystem, WhereTheOwnerCannotBeGivenTheFileIsRewrittenInPlace) {
@@ -412,10 +436,10 @@ TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayNam
       {"a large file", true, true, 200000},
       {"a large file, no unnamed files", false, true, 200000},
       {"no file yet", true, false, 0},
+      {"no file yet, no unnamed files", false, false, 0},
   };
-  if (!kTellsFoldersThatKeepNames) {
-    GTEST_SKIP() << "this build cannot tell an append-only folder (no statx, no chflags flags): names made there stay";
-  }
+  // A build that cannot tell such a folder makes no name there that must go
+  // again either.
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string path = folder.Path() + "/VCRAFT.CFG";
@@ -433,6 +457,84 @@ TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayNam
       EXPECT_EQ(StatOf(path).st_ino, inode) << c.what;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << c.what;
+  }
+}
+
+TEST(PosixFileSystem, ANewFileThatFailsInAnAppendOnlyFolderLeavesNoOtherName) {
+  // Made under its own name there, since no other name could be taken away:
+  // a write that fails leaves at most that name, which held nothing before.
+  struct Case {
+    const char* what;
+    int FaultyFileSystem::*fault;
+    int error;
+  };
+  const Case cases[] = {
+      {"the write", &FaultyFileSystem::fail_write, ENOSPC},
+      {"the flush", &FaultyFileSystem::fail_flush, EIO},
+  };
+  for (bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      TempFolder folder;
+      AppendOnlyFolder append_only(folder.Path());
+      if (!append_only.Set()) {
+        GTEST_SKIP() << "chattr +a is refused here (needs root and a file system such as ext4 that has it)";
+      }
+      FaultyFileSystem files(folder.Path());
+      files.no_unnamed_files = !unnamed;
+      files.*c.fault = c.error;
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
+      EXPECT_EQ(status.reason, std::strerror(c.error)) << c.what;
+      EXPECT_EQ(status.old, pc::OldContents::None) << c.what;
+      const auto entries = folder.Entries();
+      EXPECT_TRUE(entries.empty() || entries == std::vector<std::string>{"VCRAFT.CFG"})
+          << c.what << ": " << testing::PrintToString(entries);
+    }
+  }
+}
+
+TEST(PosixFileSystem, TwoSavesOfANewFileUnderItsOwnNameAtOnceLeaveOneRecordWhole) {
+  // Both find no file and make it under its name: the one that comes second
+  // waits for the first's lock, or finds its file made, and saves over it.
+  // A build that cannot tell a folder that keeps its names does so
+  // everywhere; any build does so in an append-only folder.
+  const std::string records[] = {"31,15,31,15,31,15\r\n", "1,2,3,4,5,6\r\n"};
+  for (bool append : {false, true}) {
+    if (!append && kTellsFoldersThatKeepNames) continue;
+    for (int round = 0; round < 60; ++round) {
+      TempFolder folder;
+      AppendOnlyFolder append_only(append ? folder.Path() : std::string("/nonexistent"));
+      if (append && !append_only.Set()) {
+        GTEST_SKIP() << "chattr +a is refused here (needs root and a file system such as ext4 that has it)";
+      }
+      int go[2];
+      ASSERT_EQ(::pipe(go), 0);
+      std::vector<pid_t> savers;
+      for (const std::string& record : records) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+          FaultyFileSystem files(folder.Path());
+          files.no_unnamed_files = true;
+          char byte = 0;
+          if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+          const pc::FileStatus status = files.Replace("VCRAFT.CFG", record);
+          if (!status) std::fprintf(stderr, "save failed: %s\n", testing::PrintToString(status).c_str());
+          ::_exit(status ? 0 : 1);
+        }
+        savers.push_back(child);
+      }
+      ASSERT_EQ(::write(go[1], "gg", 2), 2);
+      ::close(go[0]);
+      ::close(go[1]);
+      for (pid_t saver : savers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed, round " << round;
+      }
+      const std::string last = folder.Read("VCRAFT.CFG");
+      EXPECT_TRUE(last == records[0] || last == records[1]) << round << ": " << testing::PrintToString(last);
+      EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VCRAFT.CFG"}) << round;
+      if (HasFailure()) break;
+    }
   }
 }
 
@@ -522,7 +624,9 @@ TEST(PosixFileSystem, AFolderDeeperThanPathMaxWorks) {
       if (fd < 0 || ::write(fd, "old", 3) != 3) ::_exit(4);
       ::close(fd);
       PosixFileSystem files(".");
-      if (files.Find("vcraft.cfg") != "VCRAFT.CFG" || ReadAll(files, "VCRAFT.CFG") != "old") ::_exit(5);
+      if (testing_support::FoundEntry(files, "vcraft.cfg") != "VCRAFT.CFG" || ReadAll(files, "VCRAFT.CFG") != "old") {
+        ::_exit(5);
+      }
       if (!files.Replace("VCRAFT.CFG", "new") || ReadAll(files, "VCRAFT.CFG") != "new") ::_exit(6);
     }
     // Clean up from the bottom.
@@ -1092,6 +1196,20 @@ std::optional<std::string> WithPrivateMounts(const std::function<std::string()>&
 }
 
 // Fills the file system of `folder` to the last block with a file `name`.
+// The names in `folder`, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void FillUp(const std::string& folder, const std::string& name) {
   const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const std::string block(4096, 'x');
@@ -1164,6 +1282,54 @@ TEST(PosixFileSystem, ALargeFileOnAFullDiskIsKeptInTmpdirOrTmpWhileRewrittenInPl
           }
           ::closedir(dir);
         }
+      }
+      return wrong;
+    });
+    if (!said) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*said, "") << c.what;
+  }
+}
+
+TEST(PosixFileSystem, OnAFullDiskAFileIsRewrittenInPlaceWhereTheRecordFits) {
+  // No room for a new file beside it, but the old file's own blocks take the
+  // record; one that does not fit there either is refused, the file kept.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system of its own";
+  const std::string old_text = "7,1,15,1,14,1\r\n";
+  struct Case {
+    const char* what;
+    std::string record;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a record of the same size", "4,0,15,2,14,3\r\n", true},
+      {"a shorter one", "1,2,3,4,5,6\r\n", true},
+      {"one larger than the old file's blocks", std::string(70000, '9') + ",1,15,1,14,1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string cv = folder.Path() + "/cv";
+    ASSERT_EQ(::mkdir(cv.c_str(), 0755), 0);
+    const auto said = WithPrivateMounts([&]() -> std::string {
+      if (::mount("tmpfs", cv.c_str(), "tmpfs", 0, "size=256k") != 0) return "cannot mount a tmpfs";
+      const int fd = ::open((cv + "/VCRAFT.CFG").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, old_text.data(), old_text.size()) != static_cast<ssize_t>(old_text.size())) {
+        return "cannot write the old file";
+      }
+      ::close(fd);
+      const ino_t inode = StatOf(cv + "/VCRAFT.CFG").st_ino;
+      FillUp(cv, "filler");
+      PosixFileSystem files(cv);
+      const pc::FileStatus status = files.Replace("VCRAFT.CFG", c.record);
+      std::string wrong;
+      const std::string now = ReadAll(files, "VCRAFT.CFG");
+      if (c.saved && (!status || now != c.record || StatOf(cv + "/VCRAFT.CFG").st_ino != inode)) {
+        wrong += "not saved in place: " + testing::PrintToString(status);
+      }
+      if (!c.saved && (status.error != pc::FileError::Full || now != old_text)) {
+        wrong += "not refused as full with the old file kept: " + testing::PrintToString(status);
+      }
+      if (const auto entries = EntriesOf(cv); entries != std::vector<std::string>{"VCRAFT.CFG", "filler"}) {
+        wrong += " left: " + testing::PrintToString(entries);
       }
       return wrong;
     });

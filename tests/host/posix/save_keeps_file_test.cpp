@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/posix/posix_file_system.h"
+#include "support/found_entry.h"
 #include "support/posix_test_machine.h"
 
 namespace host::posix {
@@ -243,7 +244,7 @@ TEST(SaveKeepsTheFile, ADeviceInTheFilesPlaceIsRefusedWithoutBeingOpened) {
     ASSERT_GE(::inotify_add_watch(watch, (folder.Path() + "/" + node).c_str(), IN_OPEN | IN_MODIFY), 0);
     {
       PosixFileSystem files(folder.Path());
-      EXPECT_EQ(files.Find("vcraft.cfg"), "VCRAFT.CFG") << c.what;
+      EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), "VCRAFT.CFG") << c.what;
       const pc::FileStatus status = files.Replace("VCRAFT.CFG", "1,2,3,4,5,6\r\n");
       EXPECT_EQ(status.error, pc::FileError::NotRegular) << c.what;
       std::unique_ptr<pc::InputFile> file;

@@ -17,6 +17,7 @@
 #include "host/win32/support/win32_test_machine.h"
 #include "support/fake_clock.h"
 #include "host/win32/wide_text.h"
+#include "support/found_entry.h"
 
 namespace {
 
@@ -50,12 +51,12 @@ TEST(WindowsFileSystem, NamesAreFoundWhateverTheirCase) {
   testing_support::TempFolder folder;
   folder.Write("vcraft.Cfg", kOld);
   FaultyFileSystem files(WidePath(folder));
-  EXPECT_EQ(files.Find("VCRAFT.CFG"), "vcraft.Cfg");
-  EXPECT_EQ(files.Find("vcraft.cfg"), "vcraft.Cfg");
-  EXPECT_EQ(files.Find("OTHER.CFG"), std::nullopt);
+  EXPECT_EQ(testing_support::FoundEntry(files, "VCRAFT.CFG"), "vcraft.Cfg");
+  EXPECT_EQ(testing_support::FoundEntry(files, "vcraft.cfg"), "vcraft.Cfg");
+  EXPECT_EQ(testing_support::FoundEntry(files, "OTHER.CFG"), std::nullopt);
   // Patterns, streams and paths name no file.
   for (const char* name : {"*.CFG", "VCRAFT.CF?", "vcraft.Cfg:stream", "..\\vcraft.Cfg", "", "."}) {
-    EXPECT_EQ(files.Find(name), std::nullopt) << name;
+    EXPECT_EQ(testing_support::FoundEntry(files, name), std::nullopt) << name;
   }
 }
 
@@ -428,11 +429,11 @@ TEST(WindowsFileSystem, AFolderDeeperThanMaxPathWorksAndIsNamedInMessages) {
   {
     FaultyFileSystem files(ToWide(shown));
     EXPECT_EQ(files.Folder(), shown);
-    EXPECT_EQ(files.Find("VCRAFT.CFG"), std::nullopt);
+    EXPECT_EQ(testing_support::FoundEntry(files, "VCRAFT.CFG"), std::nullopt);
     ASSERT_TRUE(files.Replace("VCRAFT.CFG", kNew));
     ASSERT_TRUE(files.Replace("VCRAFT.CFG", kOld));
     std::unique_ptr<pc::InputFile> file;
-    ASSERT_TRUE(files.Open(*files.Find("vcraft.cfg"), file));
+    ASSERT_TRUE(files.Open(*testing_support::FoundEntry(files, "vcraft.cfg"), file));
     char buffer[64] = {};
     std::size_t count = 0;
     EXPECT_TRUE(file->Read(buffer, sizeof buffer, count));
