@@ -189,6 +189,54 @@ void SlowLinks(int runs) {
   }
 }
 
+// The first screen against the width probe's answer: on a terminal that
+// answers at once, one that answers nothing, and one that draws the lines two
+// columns wide and answers late (the first complete screen, then the one in
+// the stand-ins).
+void FirstScreens(int runs) {
+  struct Terminal {
+    const char* what;
+    bool answers;
+    bool wide;
+    int late_ms;
+  };
+  const Terminal terminals[] = {
+      {"answers at once", true, false, 0},
+      {"answers nothing", false, false, 0},
+      {"two columns wide, answers 0.1 s late", true, true, 100},
+      {"two columns wide, answers 0.6 s late", true, true, 600},
+  };
+  std::printf("the first screen (medians of %d runs)          first complete screen   in the stand-ins\n", runs);
+  for (const Terminal& terminal : terminals) {
+    std::vector<double> first_s, stand_ins_s;
+    for (int run = 0; run < runs; ++run) {
+      testing_support::TempFolder folder;
+      folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+      e2e::PtyTerminal t;
+      if (!terminal.answers) t.NeverAnswer();
+      if (terminal.wide) t.DrawWide();
+      if (terminal.late_ms > 0) t.AnswerLate(std::chrono::milliseconds(terminal.late_ms));
+      const auto start = Clock::now();
+      t.Start(VCRAFT_BINARY, folder.Path());
+      double first = -1, stand_ins = -1;
+      while (Clock::now() - start < 5s && (first < 0 || (terminal.wide && stand_ins < 0))) {
+        t.Settle(1ms, 2ms);
+        if (!PreviewComplete(t)) continue;
+        const double now = std::chrono::duration<double>(Clock::now() - start).count();
+        if (first < 0) first = now;
+        if (terminal.wide && stand_ins < 0 && !t.WideAnywhere()) stand_ins = now;
+      }
+      first_s.push_back(first);
+      stand_ins_s.push_back(stand_ins);
+      t.Send("\x1bOR");
+      t.Wait(10s);
+    }
+    char stand_ins[32] = "";
+    if (terminal.wide) std::snprintf(stand_ins, sizeof stand_ins, "%6.3f s", Median(stand_ins_s));
+    std::printf("  %-44s %6.3f s                %s\n", terminal.what, Median(first_s), stand_ins);
+  }
+}
+
 }  // namespace
 
 // What any full-screen program costs from start to idle: the figures that
@@ -228,6 +276,13 @@ void SideBySide(const char* what, double ours, double peer, const char* unit) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   const double idle_seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  // One part alone, where named: the first screen, or the slow lines.
+  const std::string part = argc > 3 ? argv[3] : "";
+  if (part == "first-screen" || part == "slow-lines") {
+    if (part == "first-screen") FirstScreens(runs);
+    if (part == "slow-lines") SlowLinks(runs);
+    return 0;
+  }
   Common ours, peer;
   std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu, echo_ms;
   for (int run = 0; run < runs; ++run) {
@@ -292,6 +347,7 @@ int main(int argc, char** argv) {
   SideBySide("idle bytes to the terminal", Median(ours.idle_bytes), Median(peer.idle_bytes), "bytes");
   SideBySide("peak resident memory", Median(ours.peak_kb), Median(peer.peak_kb), "KiB");
   std::printf("(idle over %.0f s)\n", idle_seconds);
+  FirstScreens(std::min(runs, 3));
   SlowLinks(std::min(runs, 3));
   LargeFile(std::min(runs, 3));
   return 0;

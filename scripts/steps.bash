@@ -22,12 +22,64 @@ configure_in() {
   cmake -S "$root" -B "$folder" "$@" >"$folder/build.log" 2>&1 || { show_failure "$folder" "set-up"; return 1; }
 }
 
+# Builds that run at once draw their jobs from one pool of $jobs (GNU make's
+# jobserver: a pipe of tokens, one a job), so that together they keep every
+# processor busy and never ask for more. start_job_pool makes the pool for
+# this script and the scripts it runs; without one each build takes $jobs.
+start_job_pool() {
+  local place
+  place=$(mktemp -d)
+  vcraft_job_pool="$place/jobs"
+  mkfifo -m 600 "$vcraft_job_pool"
+  # A pipe forgets its tokens when nothing holds it open: this holds it.
+  sleep infinity <>"$vcraft_job_pool" &
+  job_pool_holder=$!
+  head -c "$jobs" /dev/zero | tr '\0' + >"$vcraft_job_pool"
+  export vcraft_job_pool
+}
+stop_job_pool() {
+  [ -n "${job_pool_holder:-}" ] || return 0
+  kill "$job_pool_holder" 2>/dev/null || true
+  rm -rf "$(dirname "$vcraft_job_pool")"
+  job_pool_holder=""
+}
+
+# with_a_job COMMAND...: runs the command on one job of the pool (at once
+# without a pool), the command's own status kept.
+with_a_job() {
+  [ -n "${vcraft_job_pool:-}" ] || { "$@"; return; }
+  local token status=0
+  {
+    IFS= read -r -n 1 -u 7 token
+    "$@" 7<&- 8>&- || status=$?
+    printf %s "$token" >&8
+  } 7<>"$vcraft_job_pool" 8<>"$vcraft_job_pool"
+  return "$status"
+}
+
+# build_command FOLDER TARGET: a build of one target. With a pool, on the
+# pool's jobs and below the priority of the tests that run beside it; make
+# joins the pool, other generators take $jobs of their own.
+build_command() {
+  local folder=$1 target=$2
+  if [ -z "${vcraft_job_pool:-}" ]; then
+    cmake --build "$folder" --target "$target" -j"$jobs"
+  elif grep -qx 'CMAKE_GENERATOR:INTERNAL=Unix Makefiles' "$folder/CMakeCache.txt"; then
+    # make's first job is the token with_a_job took; the rest it takes itself.
+    with_a_job sh -c 'exec 7<>"$1" 8<>"$1"; shift
+                      MAKEFLAGS="-j$0 --jobserver-auth=7,8" exec env -u CMAKE_BUILD_PARALLEL_LEVEL nice -n 10 "$@"' \
+      "$jobs" "$vcraft_job_pool" cmake --build "$folder" --target "$target"
+  else
+    nice -n 10 cmake --build "$folder" --target "$target" -j"$jobs"
+  fi
+}
+
 # build_in FOLDER WHAT [target]: builds the folder (one target, or all), its
 # output added to build.log; on a terminal, the percentage done on one line.
 build_in() {
   local folder=$1 what=$2 target=${3:-all} status
   echo "$me: building $what in $(shown "$folder") (log: $(shown "$folder")build.log)"
-  if cmake --build "$folder" --target "$target" -j"$jobs" 2>&1 | tee -a "$folder/build.log" | show_progress; then
+  if build_command "$folder" "$target" 2>&1 | tee -a "$folder/build.log" | show_progress; then
     return 0
   else
     status=$?

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/backend.h"
 
@@ -25,6 +26,11 @@ inline std::string ScreenTooSmall(int columns, int rows) {
 // The two lines shown in place of a screen made too small.
 inline constexpr std::string_view kTooSmallNotice[2] = {"vcraft-colors needs at least 80 x 25.",
                                                         "Make the terminal larger to go on, or press F3 to quit."};
+
+// The notice as it fits `columns` x `rows`: each line wrapped at its blanks
+// (a word wider than the screen cut), and where the rows are too few, the
+// first line left out, then all of the second but its F3 hint.
+std::vector<std::string> TooSmallNoticeLines(int columns, int rows);
 
 // While the notice stands, keys wait, so that none acts unseen; but F3
 // (quit without saving) loses nothing by acting at once, as the notice says.

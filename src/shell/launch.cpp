@@ -87,6 +87,8 @@ Launched Launch(const std::vector<std::string_view>& arguments, std::string_view
     launcher.WriteError(FolderFailureText(line.folder, error.status));
     return {kCannotStart};
   } catch (const std::exception& error) {
+    // The hosts say every failure of their own as FolderUnusable: only a want
+    // of memory comes here, which no test can bring about.
     launcher.Say("cannot use the folder " + text::Printable(error.what()));
     return {kCannotStart};
   }

@@ -314,6 +314,10 @@ TEST(ConsoleFiles, EachKindOfFileFailureHasItsErrorNumberAndItsSentence) {
        "VCRAFT.CFG in the folder /cv could not be read (I/O error)",
        "VCRAFT.CFG could not be saved in the folder /cv (keeping the old contents: I/O error); the old file is "
        "unchanged"},
+      // The new file's owner and permissions could not be made the old one's.
+      {FileError::Denied, FileStep::Owner, "Operation not permitted", 70, nullptr,
+       "VCRAFT.CFG could not be saved in the folder /cv (owner and permissions: Operation not permitted); the old "
+       "file is unchanged"},
       {FileError::OutOfMemory, FileStep::None, "Out of memory", 7, nullptr,
        "VCRAFT.CFG could not be saved in the folder /cv (Out of memory); the old file is unchanged"},
       {FileError::Other, FileStep::Rename, "Not a directory", 75,

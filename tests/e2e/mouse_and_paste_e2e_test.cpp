@@ -254,49 +254,15 @@ TEST(Paste, APasteIsTypedTextInWhichNoSequenceIsAKey) {
 }
 
 TEST(Stop, CtrlZHandsTheTerminalBackAndTakesItAgainOnResuming) {
-  // A shell of the test's own with job control: it runs the program in a
-  // process group of its own in the foreground, and when the program stops,
-  // takes the terminal back until it is sent SIGUSR1, then resumes it. With
-  // curses drawing, and with the program drawing direct colour itself.
+  // Under a shell of the test's own with job control. With curses drawing,
+  // and with the program drawing direct colour itself.
   for (const char* colorterm : {"", "truecolor"}) {
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", kConfig);
     PtyTerminal t;
     // A button released as the program stops is not for the shell.
     t.SendBeforeMouseOff("\x1b[<0;70;22m");
-    t.BeforeExec([] {
-      sigset_t usr1;
-      sigemptyset(&usr1);
-      sigaddset(&usr1, SIGUSR1);
-      ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
-      ::signal(SIGTTOU, SIG_IGN);
-      const pid_t program = ::fork();
-      if (program == 0) {
-        ::setpgid(0, 0);
-        ::tcsetpgrp(0, ::getpid());
-        ::sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
-        ::signal(SIGTTOU, SIG_DFL);
-        return;  // the child goes on to run the program
-      }
-      ::setpgid(program, program);
-      ::tcsetpgrp(0, program);
-      for (;;) {
-        int status = 0;
-        if (::waitpid(program, &status, WUNTRACED) < 0) {
-          if (errno == EINTR) continue;
-          ::_exit(126);
-        }
-        if (WIFSTOPPED(status)) {
-          ::tcsetpgrp(0, ::getpgrp());
-          int taken = 0;
-          ::sigwait(&usr1, &taken);
-          ::tcsetpgrp(0, program);
-          ::kill(-program, SIGCONT);
-          continue;
-        }
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-      }
-    });
+    UnderJobControl(t);
     std::map<std::string, std::string> environment;
     if (*colorterm != '\0') environment["COLORTERM"] = colorterm;
     t.Start(kBinary, folder.Path(), environment);
@@ -307,7 +273,7 @@ TEST(Stop, CtrlZHandsTheTerminalBackAndTakesItAgainOnResuming) {
     t.Send("\x1a");  // Ctrl-Z: the terminal stops the foreground group
     ASSERT_TRUE(t.WaitUntil([&] { return NotHandedBack(t).empty(); })) << colorterm << ": " << NotHandedBack(t);
     EXPECT_EQ(t.TakeUnread(), "") << colorterm;
-    ::kill(t.Pid(), SIGUSR1);
+    ResumeFromStop(t);
     ASSERT_TRUE(t.WaitUntil([&] {
       return t.OnAlternateScreen() && t.ModeSet(1000) && t.ModeSet(2004) &&
              t.Row(22).find(kStatusEnd) != std::string::npos;

@@ -102,7 +102,16 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
     throw std::runtime_error("typeahead");
   }
-  if (answers_) vterm_output_set_callback(vt_, WriteBack, &master_);
+  if (answers_ && answer_delay_.count() == 0) vterm_output_set_callback(vt_, WriteBack, &master_);
+  if (answers_ && answer_delay_.count() > 0) {
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, size_t length, void* user) {
+          auto* t = static_cast<PtyTerminal*>(user);
+          t->late_answers_.emplace_back(Clock::now() + t->answer_delay_, std::string(bytes, length));
+        },
+        this);
+  }
   int err[2];
   if (::pipe(err) != 0) throw std::runtime_error("pipe");
   child_ = ::fork();
@@ -165,7 +174,20 @@ std::size_t PtyTerminal::Allowance(int timeout_ms) {
   return static_cast<std::size_t>(allowance_);
 }
 
+int PtyTerminal::SendLateAnswers() {
+  const auto now = Clock::now();
+  while (!late_answers_.empty() && late_answers_.front().first <= now) {
+    const std::string& answer = late_answers_.front().second;
+    WriteBack(answer.data(), answer.size(), &master_);
+    late_answers_.erase(late_answers_.begin());
+  }
+  if (late_answers_.empty()) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(late_answers_.front().first - now).count());
+}
+
 bool PtyTerminal::Pump(int timeout_ms) {
+  const int next_answer = SendLateAnswers();
+  if (next_answer >= 0) timeout_ms = std::min(timeout_ms, next_answer);
   char buffer[65536];
   std::size_t most = sizeof buffer;
   if (drain_rate_ > 0) {
@@ -238,6 +260,11 @@ void PtyTerminal::Feed(const char* bytes, std::size_t length) {
 }
 
 std::string PtyTerminal::TakeUnread() {
+  // Answers still on their way arrive all the same, for whoever reads next.
+  if (!late_answers_.empty()) {
+    for (int next; (next = SendLateAnswers()) >= 0;) std::this_thread::sleep_for(std::chrono::milliseconds(next));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pseudo-terminal passes them on
+  }
   // Read as the program reads, whole lines or not, then the modes as they were.
   termios modes{};
   if (::tcgetattr(slave_, &modes) != 0) return "";
@@ -411,6 +438,15 @@ int PtyTerminal::CursorColumn() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
+}
+
+bool PtyTerminal::WideAnywhere() const {
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      if (At(row, column).wide) return true;
+    }
+  }
+  return false;
 }
 
 Cell PtyTerminal::At(int row, int column) const {

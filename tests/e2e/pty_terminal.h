@@ -57,11 +57,15 @@ class PtyTerminal {
   void DrawWide() { wide_ = true; }
   // A terminal that answers no request: what the program asks is dropped.
   void NeverAnswer() { answers_ = false; }
+  // Its answers reach the program `delay` after the request reached the
+  // terminal, as over a remote link; a request is read only while the test
+  // takes the output in.
+  void AnswerLate(std::chrono::milliseconds delay) { answer_delay_ = delay; }
   // Sends `bytes` just before the terminal takes in the program's turning
   // mouse reports off, while they are on: a button released at that moment.
   void SendBeforeMouseOff(std::string bytes) { before_mouse_off_ = std::move(bytes); }
   // What is left unread in the program's side of the terminal, which a shell
-  // would read next; taken.
+  // would read next, late answers still on their way included; taken.
   std::string TakeUnread();
   // The program's side of the terminal, kept open after it ends.
   int SlaveFd() const { return slave_; }
@@ -111,6 +115,8 @@ class PtyTerminal {
   std::optional<CursorPlace> CursorAtMouseOff() const { return cursor_at_mouse_off_; }
 
   Cell At(int row, int column) const;  // 1-based
+  // A cell anywhere is drawn two columns wide.
+  bool WideAnywhere() const;
   std::string Row(int row) const;      // UTF-8
   std::string Screen() const;
   std::string Stderr();
@@ -132,6 +138,8 @@ class PtyTerminal {
 
  private:
   bool Pump(int timeout_ms);
+  // The late answers due by now sent; the milliseconds until the next, or -1.
+  int SendLateAnswers();
   void Feed(const char* bytes, std::size_t length);
   // How many bytes the slow line lets through now; waits up to `timeout_ms`
   // for the first.
@@ -161,6 +169,8 @@ class PtyTerminal {
   std::size_t bytes_received_ = 0;
   int drain_rate_ = 0;
   bool answers_ = true;
+  std::chrono::milliseconds answer_delay_{0};
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> late_answers_;
   bool wide_ = false;
   std::string utf8_rest_;             // a character cut short by the read, for DrawWide
   std::vector<char32_t> wide_glyphs_;  // what each stand-in ideograph of DrawWide shows

@@ -60,9 +60,11 @@ Session RunSession(int rate, bool answers = true) {
   Session run;
   const auto stand = [&](const std::function<bool()>& done, const char* what) {
     EXPECT_TRUE(t.WaitUntil(done, 60s)) << what << " at " << rate << " B/s\n" << t.Screen();
-    // A terminal that never answers may hold a frame back until the answer's
-    // wait runs out: quiet for longer than that, the screen is the last one.
-    t.Settle(answers ? 500ms : 2500ms, 60s);
+    // A terminal that never answers may hold the first frames back until the
+    // answer's wait runs out: quiet for longer than that, the screen is the
+    // last one. From then on it is sent every frame at once, as one that
+    // answers is.
+    t.Settle(answers || !run.screens.empty() ? 500ms : 2500ms, 60s);
     run.screens.push_back(Take(t));
   };
   stand([&] { return PreviewComplete(t); }, "the preview");

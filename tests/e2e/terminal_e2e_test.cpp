@@ -78,17 +78,6 @@ TEST_F(E2eTest, PreviewOfAKnownScheme) {
   EXPECT_EQ(terminal.BytesReceived(), bytes);
 }
 
-// Whether this system has a terminfo entry for `term` (the rarer ones come
-// with ncurses-term).
-bool TerminfoHas(const std::string& term) {
-  FILE* out = ::popen(("infocmp " + term + " 2>&1").c_str(), "r");
-  if (out == nullptr) return false;
-  char buffer[4096];
-  while (std::fread(buffer, 1, sizeof buffer, out) > 0) {
-  }
-  return ::pclose(out) == 0;
-}
-
 TEST(Palette, ThePcsOwnColoursWhereTheTerminalHas256AndItsOwnOtherwise) {
   // The preview of 7,1,15,1,14,1: the title 7 on 1, the values 15 on 1, the
   // labels 14 on 1, as each terminal is asked for them.

@@ -269,15 +269,24 @@ TEST(TerminalEdges, ATerminalThatCannotShowTheScreenIsRefusedSayingWhy) {
   struct Case {
     const char* term;
     const char* says;
+    bool rare = false;  // its entry comes with ncurses-term
   };
   const Case cases[] = {
       {"dumb", "TERM=dumb cannot place the cursor, which the screen needs"},
+      // It places the cursor but has no way to clear the screen.
+      {"avatar", "TERM=avatar cannot clear the screen, which the screen needs", true},
       {"no-such-terminal", "TERM=no-such-terminal is not a terminal type known to this system"},
       {"", "TERM is not set"},
       // The name is shown, but cannot drive the terminal.
       {"x\x1b[31m", "TERM=x\\e[31m is not a terminal type known to this system"},
   };
+  std::string not_run;
   for (const Case& c : cases) {
+    // An entry this system lacks would be refused for another reason.
+    if (c.rare && !TerminfoHas(c.term)) {
+      not_run += std::string(" ") + c.term;
+      continue;
+    }
     testing_support::TempFolder folder;
     folder.Write("VCRAFT.CFG", kConfig);
     PtyTerminal t;
@@ -286,6 +295,7 @@ TEST(TerminalEdges, ATerminalThatCannotShowTheScreenIsRefusedSayingWhy) {
     EXPECT_NE(t.Stderr().find(c.says), std::string::npos) << t.Stderr();
     EXPECT_TRUE(SameModes(t.Modes(), t.ModesBefore())) << c.term;
   }
+  if (!not_run.empty()) GTEST_SKIP() << "no terminfo entry (install ncurses-term) for:" << not_run;
 }
 
 TEST(TerminalEdges, TooFewFileDescriptorsAreNotAnUnknownTerminal) {

@@ -182,6 +182,28 @@ TEST(TerminalFaults, ATerminalOnlyNarrowerOrOnlyShorterIsTooSmall) {
   }
 }
 
+TEST(TerminalFaults, ANarrowTerminalsNoticeKeepsEveryWordAndItsF3Hint) {
+  testing_support::TempFolder folder;
+  PtyTerminal t;
+  ASSERT_TRUE(Launch(t, folder, kConfig));
+  t.Settle();
+  t.Resize(12, 30);
+  const std::vector<std::string> notice = {"vcraft-colors needs at least", "80 x 25.", "Make the terminal larger to go",
+                                           "on, or press F3 to quit."};
+  const auto shows = [&](const std::vector<std::string>& lines) {
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      if (t.Row(static_cast<int>(row) + 1).rfind(lines[row], 0) != 0) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(t.WaitUntil([&] { return shows(notice); })) << t.Screen();
+  t.Resize(2, 30);
+  EXPECT_TRUE(t.WaitUntil([&] { return shows({notice[2], notice[3]}); })) << t.Screen();
+  t.Send("\x1bOR");
+  EXPECT_EQ(t.Wait(10s), 0);
+  EXPECT_EQ(NotHandedBack(t), "");
+}
+
 TEST(TerminalFaults, ABlinkingTitleBlinksInItsCellsAndNowhereElse) {
   testing_support::TempFolder folder;
   PtyTerminal t;
@@ -301,48 +323,61 @@ TEST(TerminalFaults, ATerminalWhoseLastCellScrollsNeverHasItWritten) {
   EXPECT_EQ(t.Wait(10s), 0);
 }
 
-TEST(TerminalFaults, TwoRequestsToEndEndTheProgramByTheFirst) {
-  // SIGINT, then SIGTERM: at once (both in the handler, or the second while
-  // the first is handled) or a moment later (while the program ends by the
-  // first at a check point, hands the terminal back or exits). In the
-  // preview, in an entry waiting for keys, and on a terminal that never
-  // answers, whose last answer is waited for as the program ends.
-  enum class Where { kPreview, kEntry, kSilentTerminal };
-  struct Case {
-    Where where;
-    std::vector<int> delays_us;
-  };
-  const Case cases[] = {
-      {Where::kPreview, {0, 0, 50, 200, 1000, 3000, 10000, 30000}},
-      {Where::kEntry, {0, 0, 50, 200, 1000, 3000, 10000, 30000}},
-      {Where::kSilentTerminal, {0, 1000, 300000}},
-  };
-  for (const Case& c : cases) {
-    for (const int us : c.delays_us) {
-      const std::string what = std::string(c.where == Where::kPreview  ? "in the preview"
-                                           : c.where == Where::kEntry ? "in an entry"
-                                                                      : "on a terminal that never answers") +
-                               ", SIGTERM " + std::to_string(us) + " us after SIGINT";
-      testing_support::TempFolder folder;
-      PtyTerminal t;
-      if (c.where == Where::kSilentTerminal) t.NeverAnswer();
-      ASSERT_TRUE(Launch(t, folder, kConfig)) << what;
-      if (c.where == Where::kEntry) {
-        t.Send("\x1bOP");
-        ASSERT_TRUE(t.WaitForText("Enter six color values")) << what << "\n" << t.Screen();
-        t.Send("1,2");
-      }
-      t.Settle();
-      t.Signal(SIGINT);
-      if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
-      t.Signal(SIGTERM);
-      ASSERT_TRUE(t.Wait(10s)) << what;
-      EXPECT_EQ(t.EndingSignal(), SIGINT) << what << "; exit status " << *t.Wait() << "\n" << t.Stderr();
-      EXPECT_EQ(NotHandedBack(t), "") << what;
-      EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << what;
+// SIGINT, then SIGTERM: at once (both in the handler, or the second while
+// the first is handled) or a moment later (while the program ends by the
+// first at a check point, hands the terminal back or exits). In the preview,
+// in an entry waiting for keys, and on a terminal that never answers, whose
+// last answer is waited for as the program ends. One test a place, so that
+// the places run side by side.
+enum class Where { kPreview, kEntry, kSilentTerminal };
+struct TwoRequestsCase {
+  Where where;
+  std::vector<int> delays_us;
+};
+const TwoRequestsCase kTwoRequestsCases[] = {
+    {Where::kPreview, {0, 0, 50, 200, 1000, 3000, 10000, 30000}},
+    {Where::kEntry, {0, 0, 50, 200, 1000, 3000, 10000, 30000}},
+    {Where::kSilentTerminal, {0, 1000, 300000}},
+};
+
+class TwoRequestsToEnd : public ::testing::TestWithParam<TwoRequestsCase> {};
+
+TEST_P(TwoRequestsToEnd, EndTheProgramByTheFirst) {
+  const TwoRequestsCase& c = GetParam();
+  for (const int us : c.delays_us) {
+    const std::string what = std::string(c.where == Where::kPreview  ? "in the preview"
+                                         : c.where == Where::kEntry ? "in an entry"
+                                                                    : "on a terminal that never answers") +
+                             ", SIGTERM " + std::to_string(us) + " us after SIGINT";
+    testing_support::TempFolder folder;
+    PtyTerminal t;
+    if (c.where == Where::kSilentTerminal) t.NeverAnswer();
+    ASSERT_TRUE(Launch(t, folder, kConfig)) << what;
+    if (c.where == Where::kEntry) {
+      t.Send("\x1bOP");
+      ASSERT_TRUE(t.WaitForText("Enter six color values")) << what << "\n" << t.Screen();
+      t.Send("1,2");
     }
+    t.Settle();
+    t.Signal(SIGINT);
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+    t.Signal(SIGTERM);
+    ASSERT_TRUE(t.Wait(10s)) << what;
+    EXPECT_EQ(t.EndingSignal(), SIGINT) << what << "; exit status " << *t.Wait() << "\n" << t.Stderr();
+    EXPECT_EQ(NotHandedBack(t), "") << what;
+    EXPECT_EQ(folder.Read("VCRAFT.CFG"), kConfig) << what;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalFaults, TwoRequestsToEnd, ::testing::ValuesIn(kTwoRequestsCases),
+                         [](const ::testing::TestParamInfo<TwoRequestsCase>& place) {
+                           switch (place.param.where) {
+                             case Where::kPreview: return std::string("InThePreview");
+                             case Where::kEntry: return std::string("InAnEntry");
+                             case Where::kSilentTerminal: return std::string("OnATerminalThatNeverAnswers");
+                           }
+                           return std::string("Somewhere");
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -43,15 +43,6 @@ std::string Misplaced(const PtyTerminal& ordinary, const PtyTerminal& wide) {
   return faults;
 }
 
-bool WideCellAnywhere(const PtyTerminal& t) {
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      if (t.At(row, column).wide) return true;
-    }
-  }
-  return false;
-}
-
 TEST(WideLines, EveryTextStandsInItsPcColumnOnATerminalThatDrawsLinesTwoColumnsWide) {
   testing_support::TempFolder ordinary_folder, wide_folder;
   PtyTerminal ordinary, wide;
@@ -71,7 +62,7 @@ TEST(WideLines, EveryTextStandsInItsPcColumnOnATerminalThatDrawsLinesTwoColumnsW
   bool wide_seen = false;
   wide.WatchOutput([&] {
     ++frames_seen;
-    wide_seen = wide_seen || WideCellAnywhere(wide);
+    wide_seen = wide_seen || wide.WideAnywhere();
   });
   both([](PtyTerminal& t) {
     t.Send("\x1bOP");

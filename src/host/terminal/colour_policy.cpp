@@ -38,7 +38,7 @@ Colour ColourPolicy::Number(int ansi) const {
     case Kind::kSgrDirect:
       return Colour::Rgb(cells::PcRgb(ansi));
   }
-  return Colour::Indexed(ansi);
+  return Colour::Indexed(ansi);  // not reached: every kind returns above
 }
 
 Colour ColourPolicy::Own(int ansi) const {

@@ -185,6 +185,8 @@ InputState CursesTerminal::LookAtInput(int timeout_ms, bool keys) {
   pollfd fd{in_fd_, keys ? short{POLLIN} : short{0}, 0};
   InputState state;
   if (::poll(&fd, 1, timeout_ms) < 0) {
+    // Beside a signal, poll fails only without memory for its table, which
+    // no test can bring about; a closed descriptor is POLLNVAL below.
     state.failed = errno != EINTR;
     return state;
   }
@@ -279,5 +281,12 @@ void CursesTerminal::SetAnswers(bool answers) { signals::SetAnswers(answers); }
 void CursesTerminal::SetAwaiting(bool awaiting) { signals::SetAwaiting(awaiting); }
 
 bool CursesTerminal::Awaiting() { return signals::Awaiting(); }
+
+bool CursesTerminal::Answers() { return signals::Answers(); }
+
+// Now is CLOCK_MONOTONIC, as the handlers read it.
+void CursesTerminal::SetAnswerDue(pc::Nanos by) { signals::SetAnswerDue(by); }
+
+bool CursesTerminal::TakeResumed() { return signals::TakeResumed(); }
 
 }  // namespace host::terminal

@@ -64,8 +64,11 @@ class CursesTerminal : public TerminalDevice {
   bool Resized() override;
   bool TakeWakeups() override;
   void SetAnswers(bool answers) override;
+  bool Answers() override;
   void SetAwaiting(bool awaiting) override;
   bool Awaiting() override;
+  void SetAnswerDue(pc::Nanos by) override;
+  bool TakeResumed() override;
 
  private:
   std::string term_;  // TERM, for what is said of it

@@ -1,58 +1,99 @@
 #include "host/terminal/frame_flow.h"
 
+#include <algorithm>
 #include <string>
 
 namespace host::terminal {
 
+namespace {
+// Fewer bytes than this before a request say more of the link's delay than
+// of its pace.
+constexpr std::size_t kFairSample = 256;
+}  // namespace
+
 void FrameFlow::Answered(int answers) {
   if (answers <= 0) return;
+  if (terminal_.Awaiting() && asked_after_ >= kFairSample) {
+    const pc::Nanos took = std::max<pc::Nanos>(terminal_.Now() - asked_at_, 1);
+    slow_ = static_cast<double>(asked_after_) * 1e9 / static_cast<double>(took) < kSlowLink;
+  }
   terminal_.SetAwaiting(false);
-  answers_ = true;
   terminal_.SetAnswers(true);
 }
 
-bool FrameFlow::Ready() {
-  if (!terminal_.Awaiting()) return true;
-  if (terminal_.Now() - asked_at_ >= kAnswerWait) {
+bool FrameFlow::Ready(bool idle) {
+  const pc::Nanos now = terminal_.Now();
+  if (terminal_.Awaiting()) {
+    if (now - asked_at_ < kAnswerWait) {
+      held_ = true;
+      return false;
+    }
     terminal_.SetAwaiting(false);
-    answers_ = false;
     terminal_.SetAnswers(false);
-    return true;
   }
-  held_ = true;
-  return false;
+  if (slow_ && !idle) {
+    if (!settling_) settling_since_ = now;
+    settling_ = true;
+    if (now - settling_since_ < kSettleWait) {
+      held_ = true;
+      return false;
+    }
+  }
+  return true;
 }
 
-void FrameFlow::Sent(bool changed) {
+void FrameFlow::Sent(bool changed, std::size_t bytes) {
   held_ = false;
+  settling_ = false;
   // A frame that changed nothing needs no answer: asking would wake the
   // program for nothing.
-  if (changed && answers_ && !terminal_.Awaiting()) Ask();
+  if (changed && terminal_.Answers() && !terminal_.Awaiting() && Ask()) asked_after_ = bytes;
 }
 
 std::optional<pc::Nanos> FrameFlow::HeldFor() {
-  if (!held_ || !terminal_.Awaiting()) return std::nullopt;
-  return kAnswerWait - (terminal_.Now() - asked_at_);
+  if (!held_) return std::nullopt;
+  if (terminal_.Awaiting()) return kAnswerWait - (terminal_.Now() - asked_at_);
+  if (settling_) return kSettleWait - (terminal_.Now() - settling_since_);
+  return std::nullopt;
 }
 
+bool FrameFlow::Settling() { return held_ && settling_ && !terminal_.Awaiting(); }
+
 bool FrameFlow::Ask(std::string_view ahead) {
+  const bool wait = terminal_.Answers();
   // Noted before it is asked: a stop that comes between takes this answer too.
   const bool before = terminal_.Awaiting();
-  terminal_.SetAwaiting(true);
-  asked_at_ = terminal_.Now();
+  const pc::Nanos asked_before = asked_at_;
+  if (wait) {
+    asked_after_ = 0;
+    asked_at_ = terminal_.Now();
+    terminal_.SetAnswerDue(asked_at_ + kAnswerWait);
+    terminal_.SetAwaiting(true);
+  }
   if (!terminal_.Write(std::string(ahead) + std::string(signals::kAskForAnswer))) {
     // A terminal gone answers nothing; the hangup ends the program.
-    terminal_.SetAwaiting(before);
+    if (wait) {
+      asked_at_ = asked_before;
+      terminal_.SetAnswerDue(asked_at_ + kAnswerWait);
+      terminal_.SetAwaiting(before);
+    }
     return false;
   }
   return true;
 }
 
 void FrameFlow::AwaitLastAnswer(InputPump& input) {
-  if (!answers_) return;  // a terminal that gives no answer is not waited for
-  const int due = terminal_.Awaiting() ? 2 : 1;
+  if (!terminal_.Answers()) return;  // a terminal that gives no answer is not waited for
+  const bool outstanding = terminal_.Awaiting();
+  const pc::Nanos outstanding_by = asked_at_ + kAnswerWait;
   if (!Ask()) return;
-  if (input.DropUntilAnswers(due, asked_at_ + kAnswerWait) <= 0) terminal_.SetAwaiting(false);
+  int due = outstanding ? 2 : 1;
+  if (outstanding) {
+    due = input.DropUntilAnswers(due, outstanding_by);
+    if (due == 2) return;  // quiet past the bound: nothing more is coming
+  }
+  if (due > 0) due = input.DropUntilAnswers(due, asked_at_ + kAnswerWait);
+  if (due <= 0) terminal_.SetAwaiting(false);
 }
 
 }  // namespace host::terminal

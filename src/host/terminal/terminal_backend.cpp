@@ -76,26 +76,29 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
     terminal_.ProtectModes(modes.off, modes.on);
-    terminal_.SetAnswers(flow_.Answers());
+    terminal_.SetAnswers(true);  // until a request goes unanswered
     modes_off_ = modes.off;
     cursor_shape_ = modes.cursor_shape;
     terminal_.Write(modes.on);
-    // How wide the line drawing is, asked before the first frame, which waits
-    // for the answer as for the one after each frame (and the request after
-    // the probe is that one).
-    const std::string probe = options.ascii || wide_by_locale ? std::string() : WidthProbe::Bytes(terminal_);
-    if (!probe.empty()) {
-      input_.ExpectReport(true);
-      probing_ = flow_.Ask(probe);
-      terminal_.Output().Overdrawn();
-      if (!probing_) input_.ExpectReport(false);
-    }
+    // How wide the line drawing is, asked before the first frame (the request
+    // after the probe is the frame's own), and again after every stop.
+    if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(terminal_);
+    Probe();
   } catch (...) {
     HandBack();
     terminal_.ReleaseSignals();
     throw;
   }
   terminal_.ReleaseSignals();
+}
+
+void TerminalBackend::Probe() {
+  if (probe_.empty()) return;
+  input_.ExpectReport(true);
+  probe_asked_at_ = terminal_.Now();
+  probing_ = flow_.Ask(probe_);
+  terminal_.Output().Overdrawn();
+  if (!probing_) input_.ExpectReport(false);
 }
 
 void TerminalBackend::HandBack() {
@@ -129,7 +132,9 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
   if (taken.report) TakeReport(*taken.report);
   flow_.Answered(taken.answers);
-  if (probing_ && !flow_.Awaiting()) EndProbe();
+  // The probe's request is the last one asked: an answer ends it.
+  if (probing_ && taken.answers > 0) EndProbe();
+  EndProbeAtBound();
   // The terminal has gone away.
   if (taken.gone) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
   // An answer that came after the first frame (over a slow line, or after
@@ -152,6 +157,11 @@ void TerminalBackend::TakeReport(const CursorReport& report) {
 void TerminalBackend::EndProbe() {
   probing_ = false;
   input_.ExpectReport(false);
+}
+
+void TerminalBackend::EndProbeAtBound() {
+  // Given up: one column, as the terminal would draw it.
+  if (probing_ && terminal_.Now() - probe_asked_at_ >= FrameFlow::kAnswerWait) EndProbe();
 }
 
 void TerminalBackend::Poll(std::vector<pc::Event>& out) {
@@ -207,26 +217,42 @@ void TerminalBackend::TakeWhileTooSmall(std::vector<pc::Event>& out) {
   }
 }
 
+std::optional<pc::Nanos> TerminalBackend::FirstScreenWait() {
+  if (!probing_ || drawn_) return std::nullopt;
+  return WidthProbe::kFirstScreenWait - (terminal_.Now() - probe_asked_at_);
+}
+
 bool TerminalBackend::ReadyForFrame() {
-  if (!flow_.Awaiting()) return true;
   // The answer is looked for here too: with interrupts off, no one polls.
-  if (!notice_.Shown()) ReadInput(decoded_);
-  const bool ready = flow_.Ready();
-  if (probing_ && !flow_.Awaiting()) EndProbe();  // given up: one column, as the terminal would draw it
-  return ready;
+  if (flow_.Awaiting() && !notice_.Shown()) ReadInput(decoded_);
+  const bool ready = flow_.Ready(idle_);
+  EndProbeAtBound();
+  // The first screen waits for the probe only briefly: a terminal that
+  // answers nothing shows it all the same, and a late answer redraws it.
+  const std::optional<pc::Nanos> first = FirstScreenWait();
+  return ready || (first && *first <= 0);
 }
 
 void TerminalBackend::TakeWakeups() {
   if (terminal_.TakeWakeups()) {
     terminal_.TakeSize();
+    // After a stop the terminal may be another one (a multiplexer attached
+    // elsewhere), and the probe's answer may have been taken by the stop.
+    if (terminal_.TakeResumed()) {
+      Probe();
+      notice_.Overdrawn();  // the probe's line and blank, where the notice stands
+    }
     Redraw(true);
   }
 }
 
 void TerminalBackend::Wait() {
+  // The program has drawn what it draws for now: a frame held for the screen
+  // to settle goes at once.
+  idle_ = true;
   TakeWakeups();
   if (terminal_.EndRequest() != pc::EndReason::None) return;
-  int timeout = -1;
+  int timeout = flow_.Settling() ? 0 : -1;
   const auto wake_after = [&timeout](std::optional<pc::Nanos> left) {
     if (!left) return;
     const int ms = *left > 0 ? static_cast<int>(*left / 1'000'000) + 1 : 0;
@@ -235,6 +261,7 @@ void TerminalBackend::Wait() {
   wake_after(input_.EscapeDue());
   // A frame held for an answer that may never come goes out at the bound.
   wake_after(flow_.HeldFor());
+  wake_after(FirstScreenWait());
   terminal_.Wait(true, timeout);
   poll_due_ = true;
   TakeWakeups();
@@ -279,7 +306,8 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   cursor_column_ = image.cursor_column;
   cursor_visible_ = image.cursor_visible;
   const bool sent = Redraw(false);
-  flow_.Sent(sent && !notice_.Shown());
+  flow_.Sent(sent && !notice_.Shown(), frame_.size());
+  idle_ = false;
 }
 
 }  // namespace host::terminal

@@ -87,7 +87,13 @@ class TerminalBackend : public pc::Backend {
   // What the terminal said of the width probe, and the probe over once its
   // request has been answered or given up.
   void TakeReport(const CursorReport& report);
+  // The width probe sent, where it is made at all.
+  void Probe();
   void EndProbe();
+  void EndProbeAtBound();
+  // How long the first screen may still wait for the probe's answer, while
+  // it does.
+  std::optional<pc::Nanos> FirstScreenWait();
 
   std::unique_ptr<TerminalDevice> owned_;  // the real terminal, where it is the backend's
   TerminalDevice& terminal_;
@@ -109,8 +115,11 @@ class TerminalBackend : public pc::Backend {
   int cursor_row_ = 1, cursor_column_ = 1;
   bool cursor_visible_ = false;
   bool drawn_cursor_visible_ = false;
+  std::string probe_;        // the width probe's bytes, or none
   bool probing_ = false;     // the width probe's answer is due
+  pc::Nanos probe_asked_at_ = 0;
   bool drawn_ = false;       // a frame has gone out
+  bool idle_ = false;        // the program has waited since the last frame
   bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
   std::string frame_;           // the bytes of one frame

@@ -106,11 +106,17 @@ class TerminalDevice {
   virtual void NoteEnd(pc::EndReason reason) = 0;
   virtual bool Resized() = 0;
   virtual bool TakeWakeups() = 0;
-  // What a stop must know: whether the terminal answers, and whether an
-  // answer is due (a stop takes it, so that is read back).
+  // What a stop or a fatal signal must know: whether the terminal answers,
+  // whether an answer is due and by when (on Now's clock). A stop takes the
+  // answer, and may find the terminal answers nothing: both are read back.
   virtual void SetAnswers(bool answers) = 0;
+  virtual bool Answers() = 0;
   virtual void SetAwaiting(bool awaiting) = 0;
   virtual bool Awaiting() = 0;
+  virtual void SetAnswerDue(pc::Nanos by) = 0;
+  // The process went on after a stop since the last call: the terminal may
+  // be another one.
+  virtual bool TakeResumed() = 0;
 
  private:
   cells::TerminalOutput output_{[this](std::string_view bytes) { Write(bytes); }};

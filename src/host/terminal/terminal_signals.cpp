@@ -5,11 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 
+#include "host/posix/leftover_name.h"
 #include "host/posix/process.h"
 
 namespace host::terminal::signals {
@@ -23,6 +26,7 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t answers = 0;   // the terminal answers kAskForAnswer
   volatile sig_atomic_t awaiting = 0;  // an answer is still to come
+  volatile sig_atomic_t resumed = 0;  // the process went on after a stop
   struct termios saved_termios {};
   bool have_termios = false;
   int in_fd = STDIN_FILENO;
@@ -42,6 +46,10 @@ struct SignalState {
   bool live = false;
 };
 SignalState g_signals;
+// By when the answer still to come is due, on the monotonic clock: written by
+// the program, read by a handler (an atomic cannot be copied with the rest).
+std::atomic<std::int64_t> g_answer_due{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "a handler reads the deadline");
 
 // Asked to end: taken by posix::EndRequests, blocked here with the others.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -76,34 +84,38 @@ void Write(const char* bytes, std::size_t length) {
 }
 
 // Async-signal-safe: the modes, the main screen and a visible cursor.
-void RestoreTerminal() {
-  Write(g_signals.restore, g_signals.restore_length);
+void WriteRestore() { Write(g_signals.restore, g_signals.restore_length); }
+
+void PutModesBack() {
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
 }
 
-long MillisecondsSince(const timespec& start) {
+std::int64_t MonotonicNow() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+constexpr std::int64_t kAnswerWaitNs = std::int64_t{kAnswerWaitMs} * 1'000'000;
+
 // Async-signal-safe: reads and drops the input up to `due` answers
-// (CSI ? ... c), for kAnswerWaitMs at most.
-void DropUntilAnswers(int due) {
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+// (CSI ? ... c), the first of them by `first_by`, the rest by `rest_by`:
+// how many did not come.
+int DropUntilAnswers(int due, std::int64_t first_by, std::int64_t rest_by) {
+  const int asked = due;
   enum { kNone, kEsc, kCsi, kAnswer } state = kNone;
   while (due > 0) {
-    const long left = kAnswerWaitMs - MillisecondsSince(start);
-    if (left <= 0) return;
+    const std::int64_t left = (due == asked ? first_by : rest_by) - MonotonicNow();
+    if (left <= 0) return due;
     pollfd fd{g_signals.in_fd, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, static_cast<int>(left));
+    const int ready = ::poll(&fd, 1, static_cast<int>(left / 1'000'000) + 1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) return;  // quiet for too long, or gone
+    if (ready < 0 || (ready > 0 && (fd.revents & POLLIN) == 0)) return due;  // gone
+    if (ready == 0) continue;  // the bound is looked at again
     char buffer[256];
     const ssize_t n = ::read(g_signals.in_fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return due;
     for (ssize_t i = 0; i < n && due > 0; ++i) {
       const char c = buffer[i];
       if (c == '\x1b') {
@@ -120,6 +132,23 @@ void DropUntilAnswers(int due) {
       }
     }
   }
+  return due;
+}
+
+// Async-signal-safe, with the program's own modes undone: the terminal asked
+// once more, and its input dropped up to that answer and the one still due,
+// so that no mouse report nor answer is left to the shell. An answer still
+// due keeps its own bound: a terminal that answers nothing costs no second
+// wait. What was taken is no longer to come.
+void DropAnswersDue() {
+  if (g_signals.answers == 0) return;
+  const bool outstanding = g_signals.awaiting != 0;
+  const std::int64_t now = MonotonicNow();
+  const std::int64_t first_by = outstanding ? g_answer_due.load() : now + kAnswerWaitNs;
+  Write(kAskForAnswer.data(), kAskForAnswer.size());
+  const int missing = DropUntilAnswers(outstanding ? 2 : 1, first_by, now + kAnswerWaitNs);
+  g_signals.awaiting = 0;
+  if (missing > 0) g_signals.answers = 0;  // quiet past the bound: taken to answer nothing
 }
 
 // Curses's handler calls endwin, stops the process and takes the terminal
@@ -130,13 +159,11 @@ void DropUntilAnswers(int due) {
 void OnStop(int signal) {
   const int saved = errno;
   Write(g_signals.stop_before, g_signals.stop_before_length);
-  if (g_signals.answers != 0) {
-    Write(kAskForAnswer.data(), kAskForAnswer.size());
-    DropUntilAnswers(g_signals.awaiting != 0 ? 2 : 1);
-    g_signals.awaiting = 0;
-  }
+  DropAnswersDue();
   g_signals.curses_stop.sa_handler(signal);
   Write(g_signals.stop_after, g_signals.stop_after_length);
+  // The terminal may be another one now (a multiplexer attached elsewhere).
+  g_signals.resumed = 1;
   g_signals.resized = 1;
   Wake();
   errno = saved;
@@ -149,11 +176,15 @@ bool Copy(std::string_view from, char* to, std::size_t room, std::size_t& length
   return true;
 }
 
-// Runs with every signal blocked: hand the terminal back, then end as the
-// signal says.
+// Runs with every signal blocked: hand the terminal back, its answers
+// still due read rather than left to the shell, then end as the signal says.
 void OnFatalSignal(int signal) {
   const int saved = errno;
-  RestoreTerminal();
+  // A save's half-made name goes before the wait for answers, which may be long.
+  posix::leftover::RemoveNow();
+  WriteRestore();
+  DropAnswersDue();  // in the program's own input modes, which read at once
+  PutModesBack();
   posix::EndBySignal(signal);
   errno = saved;  // a signal whose default is to stop, not end, comes back here
 }
@@ -184,6 +215,7 @@ bool Live() { return g_signals.live; }
 
 void Install(int in_fd, int out_fd, posix::EndRequests& ends) {
   g_signals = SignalState{};
+  g_answer_due.store(0);
   g_signals.ends = &ends;
   g_signals.in_fd = in_fd;
   g_signals.out_fd = out_fd;
@@ -230,6 +262,16 @@ void SetAwaiting(bool awaiting) { g_signals.awaiting = awaiting ? 1 : 0; }
 
 bool Awaiting() { return g_signals.awaiting != 0; }
 
+void SetAnswerDue(std::int64_t by) { g_answer_due.store(by); }
+
+bool Answers() { return g_signals.answers != 0; }
+
+bool TakeResumed() {
+  if (g_signals.resumed == 0) return false;
+  g_signals.resumed = 0;
+  return true;
+}
+
 void RemoveHandlers() {
   // A stop from now on stops the process: the terminal is being handed back.
   if (g_signals.stop_wrapped) Handle(SIGTSTP, SIG_DFL);
@@ -242,7 +284,8 @@ void RemoveHandlers() {
 }
 
 void RestoreAndClose() {
-  RestoreTerminal();
+  WriteRestore();
+  PutModesBack();
   for (int& fd : g_signals.wake_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;

@@ -5,10 +5,12 @@
 // and takes what the terminal sent before that from the input, up to its
 // answer. Every other signal whose default ends the process first hands the
 // terminal back, with async-signal-safe calls only, then ends it as it would
-// have. One terminal at a time: the handlers share one state.
+// have, with the terminal's answers still due read first, as at a stop. One
+// terminal at a time: the handlers share one state.
 
 #include <signal.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "host/posix/end_requests.h"
@@ -42,9 +44,16 @@ void WrapStop(std::string_view before, std::string_view after);
 // an answer is still to come. A stop asks once more after the modes are
 // undone, and drops the input up to every answer due, so that no mouse
 // report nor answer reaches the shell; what it took is no longer to come.
+// The answer still to come is due by `by` (CLOCK_MONOTONIC, in ns): a
+// stop waits for it no longer. A stop or a fatal signal that finds the
+// terminal quiet past the bound takes it to answer nothing.
 void SetAnswers(bool answers);
+bool Answers();
 void SetAwaiting(bool awaiting);
 bool Awaiting();
+void SetAnswerDue(std::int64_t by);
+// The process went on after a stop since the last call.
+bool TakeResumed();
 // The default actions again, and the requests to end released.
 void RemoveHandlers();
 // The prepared restore written, the modes put back, the pipe closed.

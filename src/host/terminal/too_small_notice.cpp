@@ -5,13 +5,20 @@
 namespace host::terminal {
 
 void TooSmallNotice::Show(TerminalDevice& terminal, cells::FrameWriter& frames) {
-  if (!shown_) {
-    shown_ = true;
+  // Drawn again for a new size, wrapped into it.
+  const int columns = terminal.Columns(), rows = terminal.Rows();
+  if (!shown_ || stale_ || columns != columns_ || rows != rows_) {
+    stale_ = false;
     // Curses draws the notice from a cleared screen, in normal attributes.
-    std::string normal;
-    frames.Normal(normal);
-    terminal.Output().Frame(normal);
-    terminal.DrawNotice({std::string(pc::kTooSmallNotice[0]), std::string(pc::kTooSmallNotice[1])});
+    if (!shown_) {
+      std::string normal;
+      frames.Normal(normal);
+      terminal.Output().Frame(normal);
+    }
+    shown_ = true;
+    columns_ = columns;
+    rows_ = rows;
+    terminal.DrawNotice(pc::TooSmallNoticeLines(columns, rows));
   }
   terminal.ShowCursor(false);
   terminal.Refresh();

@@ -1,6 +1,7 @@
 #pragma once
 // The notice of a terminal too small to show the screen, at start and
-// while running. Curses draws it; the frames wait until the screen fits.
+// while running, its words wrapped into the size there is. Curses draws it;
+// the frames wait until the screen fits.
 
 #include <string>
 
@@ -19,9 +20,13 @@ class TooSmallNotice {
   // The screen fits again: true where the notice was up, and the screen
   // must be drawn anew.
   bool Lift();
+  // Something else wrote over the notice: the next Show draws it again.
+  void Overdrawn() { stale_ = true; }
 
  private:
   bool shown_ = false;
+  int columns_ = 0, rows_ = 0;  // the size it was drawn for
+  bool stale_ = false;
 };
 
 }  // namespace host::terminal

@@ -9,6 +9,7 @@
 
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_device.h"
+#include "pc/clock.h"
 
 namespace host::terminal {
 
@@ -16,6 +17,10 @@ class WidthProbe {
  public:
   // Row 2: the report of a place in row 1 has the form of F3 with modifiers.
   static constexpr int kRow = 2;
+  // How long the first screen waits for the answer. A terminal answers within
+  // milliseconds here and within a few hundred over a slow link; one that
+  // answers later has the screen redrawn in the stand-ins.
+  static constexpr pc::Nanos kFirstScreenWait = 250'000'000;
 
   // The probe's bytes, or none where the line would go out in ASCII anyway.
   static std::string Bytes(TerminalDevice& terminal);

@@ -98,7 +98,7 @@ void ConsoleBackend::CheckSize(bool resized) {
   // The screen is drawn at the buffer's top left: the window is kept there.
   if (info.srWindow.Left != 0 || info.srWindow.Top != 0) console_.SetWindow(own, AtTopLeft(size));
   if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-    if (notice_.Show(console_, own)) {
+    if (notice_.Show(console_, own, size)) {
       cursor_.Hide();
       drawing_->Overdrawn();
     }

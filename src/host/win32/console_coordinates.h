@@ -10,6 +10,7 @@ namespace host::win32 {
 struct WindowSize {
   int columns = 0;
   int rows = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
 inline WindowSize SizeOf(const SMALL_RECT& window) {

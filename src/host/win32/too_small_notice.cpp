@@ -14,9 +14,11 @@ namespace host::win32 {
 using pc::kScreenColumns;
 using pc::kScreenRows;
 
-bool TooSmallNotice::Show(ConsoleApi& console, HANDLE buffer) {
-  if (shown_) return false;
+bool TooSmallNotice::Show(ConsoleApi& console, HANDLE buffer, WindowSize window) {
+  // Drawn again for each new size, wrapped into it.
+  if (shown_ && window == drawn_for_) return false;
   shown_ = true;
+  drawn_for_ = window;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!console.GetInfo(buffer, info)) return false;
   const int columns = std::min<int>(info.dwSize.X, std::max<int>(kScreenColumns, SizeOf(info.srWindow).columns));
@@ -26,12 +28,14 @@ bool TooSmallNotice::Show(ConsoleApi& console, HANDLE buffer) {
     cell.Char.UnicodeChar = L' ';
     cell.Attributes = kPlain;
   }
-  // ASCII: each byte is its own UTF-16 unit.
-  const std::wstring lines[2] = {{pc::kTooSmallNotice[0].begin(), pc::kTooSmallNotice[0].end()},
-                                 {pc::kTooSmallNotice[1].begin(), pc::kTooSmallNotice[1].end()}};
-  for (std::size_t row = 0; row < 2 && row < static_cast<std::size_t>(rows); ++row) {
-    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(columns); ++i) {
-      cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = lines[row][i];
+  // Its words wrapped into the window, which may show less than the buffer.
+  const WindowSize shown = SizeOf(info.srWindow);
+  const std::vector<std::string> lines =
+      pc::TooSmallNoticeLines(std::min(shown.columns, columns), std::min(shown.rows, rows));
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    // ASCII: each byte is its own UTF-16 unit.
+    for (std::size_t i = 0; i < lines[row].size(); ++i) {
+      cells[row * static_cast<std::size_t>(columns) + i].Char.UnicodeChar = static_cast<WCHAR>(lines[row][i]);
     }
   }
   SMALL_RECT region{0, 0, Short(columns - 1), Short(rows - 1)};

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "host/terminal/fake_terminal.h"
 
 namespace {
@@ -41,6 +46,61 @@ TEST(CellLook, GlyphsAreUtf8OrTheLineDrawingSetOrAsciiWithout) {
     EXPECT_EQ(cell.alternate, c.alternate) << int{c.character};
     EXPECT_EQ(cell.reverse, c.reverse) << int{c.character};
   }
+}
+
+// Without UTF-8 every line-drawing character of the PC is the line-drawing
+// set's piece with the same arms (double lines drawn single): a tee or a
+// cross that came out as a corner would break a box open.
+TEST(CellLook, EachLineDrawingCharacterIsTheSetsPieceWithTheSameArms) {
+  enum : int { kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kAll = 15 };
+  // The arms of each box-drawing glyph, as it is drawn.
+  struct Shape {
+    const char* glyph;
+    int arms;
+  };
+  const Shape shapes[] = {
+      {"\u2500", kLeft | kRight}, {"\u2502", kUp | kDown}, {"\u250C", kDown | kRight}, {"\u2510", kDown | kLeft},
+      {"\u2514", kUp | kRight}, {"\u2518", kUp | kLeft}, {"\u251C", kUp | kDown | kRight},
+      {"\u2524", kUp | kDown | kLeft}, {"\u252C", kDown | kLeft | kRight}, {"\u2534", kUp | kLeft | kRight},
+      {"\u253C", kAll}, {"\u2550", kLeft | kRight}, {"\u2551", kUp | kDown}, {"\u2552", kDown | kRight},
+      {"\u2553", kDown | kRight}, {"\u2554", kDown | kRight}, {"\u2555", kDown | kLeft}, {"\u2556", kDown | kLeft},
+      {"\u2557", kDown | kLeft}, {"\u2558", kUp | kRight}, {"\u2559", kUp | kRight}, {"\u255A", kUp | kRight},
+      {"\u255B", kUp | kLeft}, {"\u255C", kUp | kLeft}, {"\u255D", kUp | kLeft}, {"\u255E", kUp | kDown | kRight},
+      {"\u255F", kUp | kDown | kRight}, {"\u2560", kUp | kDown | kRight}, {"\u2561", kUp | kDown | kLeft},
+      {"\u2562", kUp | kDown | kLeft}, {"\u2563", kUp | kDown | kLeft}, {"\u2564", kDown | kLeft | kRight},
+      {"\u2565", kDown | kLeft | kRight}, {"\u2566", kDown | kLeft | kRight}, {"\u2567", kUp | kLeft | kRight},
+      {"\u2568", kUp | kLeft | kRight}, {"\u2569", kUp | kLeft | kRight}, {"\u256A", kAll}, {"\u256B", kAll},
+      {"\u256C", kAll},
+  };
+  // The arms of the VT100's pieces.
+  const auto arms_of = [](std::string_view letter) {
+    const std::pair<const char*, int> pieces[] = {
+        {"q", kLeft | kRight}, {"x", kUp | kDown}, {"l", kDown | kRight}, {"k", kDown | kLeft},
+        {"m", kUp | kRight}, {"j", kUp | kLeft}, {"t", kUp | kDown | kRight}, {"u", kUp | kDown | kLeft},
+        {"w", kDown | kLeft | kRight}, {"v", kUp | kLeft | kRight}, {"n", kAll},
+    };
+    for (const auto& [piece, arms] : pieces) {
+      if (letter == piece) return arms;
+    }
+    return 0;
+  };
+  testing_support::FakeTerminal terminal;
+  const CellLook utf8(terminal, ColourPolicy(Kind::kOwn, 16));
+  terminal.utf8 = false;
+  const CellLook plain(terminal, ColourPolicy(Kind::kOwn, 16));
+  int met = 0;
+  for (int character = 0; character < 256; ++character) {
+    const auto code = static_cast<std::uint8_t>(character);
+    const std::string glyph(utf8.Of(code, 0x07, false).Glyph());
+    for (const Shape& shape : shapes) {
+      if (glyph != shape.glyph) continue;
+      ++met;
+      const host::cells::TerminalCell cell = plain.Of(code, 0x07, false);
+      EXPECT_TRUE(cell.alternate) << character;
+      EXPECT_EQ(arms_of(cell.Glyph()), shape.arms) << character << " is drawn as " << cell.Glyph();
+    }
+  }
+  EXPECT_EQ(met, static_cast<int>(std::size(shapes))) << "each glyph is one of the PC's characters";
 }
 
 TEST(CellLook, TheMonochromeAdapterIsLightGreyOnBlackOnAColourTerminal) {

@@ -1,6 +1,7 @@
 #include "host/terminal/fake_terminal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,14 @@ std::string FakeTerminal::Take() {
 }
 
 void FakeTerminal::Answer() { input.push_back("\x1b[?62;c"); }
+
+void FakeTerminal::AnswerByItself(const std::string& answer) {
+  if (answer_delay > 0) {
+    TypeLater(answer_delay, answer);
+  } else {
+    input.push_back(answer);
+  }
+}
 
 void FakeTerminal::Resize(int new_rows, int new_columns) {
   real_rows = new_rows;
@@ -88,22 +97,39 @@ bool FakeTerminal::Write(std::string_view bytes) {
     if (ask == std::string_view::npos) break;
     ++places_asked;
     if (answers_by_itself && reports_place) {
-      input.push_back("\x1b[" + std::to_string(cursor_row) + ';' + std::to_string(cursor_column + line_columns - 1) + 'R');
+      AnswerByItself("\x1b[" + std::to_string(cursor_row) + ';' + std::to_string(cursor_column + line_columns - 1) + 'R');
     }
     from = ask + 4;
   }
   for (std::size_t at = bytes.find("\x1b[c"); at != std::string_view::npos; at = bytes.find("\x1b[c", at + 1)) {
     ++asked;
-    if (answers_by_itself) Answer();
+    if (answers_by_itself) AnswerByItself("\x1b[?62;c");
   }
   return true;
 }
 
+void FakeTerminal::PassUntilInput(int timeout_ms) {
+  const pc::Nanos until = timeout_ms < 0 ? INT64_MAX : now + pc::Nanos{timeout_ms} * 1'000'000;
+  const auto first = std::min_element(later.begin(), later.end());
+  if (first == later.end() || first->first > until) {
+    if (timeout_ms > 0) now = until;
+    return;
+  }
+  now = std::max(now, first->first);
+  // Everything due by then, in the order it was sent.
+  std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  while (!later.empty() && later.front().first <= now) {
+    input.push_back(later.front().second);
+    later.erase(later.begin());
+  }
+}
+
 host::terminal::InputState FakeTerminal::LookAtInput(int timeout_ms, bool keys) {
   host::terminal::InputState state;
+  if (keys && input.empty() && !hung_up) PassUntilInput(timeout_ms);
   state.readable = keys && !input.empty();
   state.hung_up = hung_up;
-  if (!state.readable && !state.hung_up && timeout_ms > 0) Advance(pc::Nanos{timeout_ms} * 1'000'000);
+  if (!state.readable && !state.hung_up && timeout_ms > 0 && !keys) Advance(pc::Nanos{timeout_ms} * 1'000'000);
   return state;
 }
 
@@ -111,7 +137,24 @@ void FakeTerminal::Wait(bool keys, int timeout_ms) {
   waits.push_back(timeout_ms);
   if (on_wait) on_wait();
   if ((keys && !input.empty()) || hung_up || resized || end != pc::EndReason::None) return;
-  if (timeout_ms > 0) Advance(pc::Nanos{timeout_ms} * 1'000'000);
+  if (keys) {
+    PassUntilInput(timeout_ms);
+  } else if (timeout_ms > 0) {
+    Advance(pc::Nanos{timeout_ms} * 1'000'000);
+  }
+}
+
+void FakeTerminal::Resume(bool silent) {
+  awaiting = false;
+  if (silent) stop_answers = false;
+  resumed = true;
+  resized = true;
+}
+
+bool FakeTerminal::TakeResumed() {
+  const bool was = resumed;
+  resumed = false;
+  return was;
 }
 
 std::string_view FakeTerminal::String(const char* name) {

@@ -35,6 +35,8 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   // The terminal answers each device-attributes request by itself once it
   // has read it, or only when Answer() is called.
   bool answers_by_itself = false;
+  // How late its answers come, as over a link with that delay.
+  pc::Nanos answer_delay = 0;
   int asked = 0;      // requests sent, all told
   void Answer();      // the answer to one request, as the next input
   // Asked for the cursor's place (CSI 6 n), a terminal that answers by itself
@@ -46,6 +48,10 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   int places_asked = 0;
   void Type(const std::string& bytes) { input.push_back(bytes); }
   std::deque<std::string> input;
+  // Input that comes `after` from now, as over a link with that delay: a
+  // look at the input or a wait that lasts until then takes it.
+  void TypeLater(pc::Nanos after, const std::string& bytes) { later.emplace_back(now + after, bytes); }
+  std::vector<std::pair<pc::Nanos, std::string>> later;
   bool hung_up = false;
 
   pc::Nanos now = 1'000'000'000;
@@ -67,12 +73,20 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   pc::EndReason end = pc::EndReason::None;
  private:
   void FollowCursor(std::string_view bytes);
+  // Lets up to `timeout_ms` pass (-1: no bound) until input comes from `later`.
+  void PassUntilInput(int timeout_ms);
+  void AnswerByItself(const std::string& answer);
   std::string sequence_;  // an escape sequence begun in an earlier write
 
  public:
   bool resized = false;
   bool awaiting = false;
   bool stop_answers = false;  // what a stop would know of the answers
+  pc::Nanos answer_due = 0;
+  // As a stop's handler leaves things once the process goes on: no answer
+  // due (taken, or with `silent` found not to come), a new size to take.
+  void Resume(bool silent = false);
+  bool resumed = false;
 
   bool opened = false, closed = false;
   std::string protected_off, protected_on;
@@ -117,8 +131,11 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   bool Resized() override { return resized; }
   bool TakeWakeups() override;
   void SetAnswers(bool value) override { stop_answers = value; }
+  bool Answers() override { return stop_answers; }
   void SetAwaiting(bool value) override { awaiting = value; }
   bool Awaiting() override { return awaiting; }
+  void SetAnswerDue(pc::Nanos by) override { answer_due = by; }
+  bool TakeResumed() override;
 };
 
 }  // namespace testing_support

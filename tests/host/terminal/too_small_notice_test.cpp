@@ -157,6 +157,34 @@ TEST(TooSmallNotice, F3EndsTheProgramAtOnceWithTheFileUntouchedWhileF1AndF10Wait
   EXPECT_TRUE(terminal.closed) << "the terminal handed back";
 }
 
+TEST(TooSmallNotice, KeepsEveryWordInTheSizeThereIsAndIsDrawnAgainForEachNewSize) {
+  FakeTerminal terminal;
+  host::terminal::TerminalBackend backend({}, {"xterm-256color", "", host::terminal::TerminalEnvironment::kEscapeWait},
+                                          terminal);
+  backend.Present(ScreenOf().Image());
+  terminal.Answer();
+  std::vector<pc::Event> events;
+  backend.Poll(events);
+  struct Step {
+    int rows, columns;
+    std::vector<std::string> notice;
+    int notices;  // drawn so many times by then
+  };
+  const Step steps[] = {
+      {12, 30, {"vcraft-colors needs at least", "80 x 25.", "Make the terminal larger to go", "on, or press F3 to quit."}, 1},
+      {12, 30, {"vcraft-colors needs at least", "80 x 25.", "Make the terminal larger to go", "on, or press F3 to quit."}, 1},
+      {2, 30, {"Make the terminal larger to go", "on, or press F3 to quit."}, 2},
+      {24, 80, {"vcraft-colors needs at least 80 x 25.", "Make the terminal larger to go on, or press F3 to quit."}, 3},
+  };
+  for (const Step& step : steps) {
+    terminal.Resize(step.rows, step.columns);
+    terminal.Advance(5'000'000);
+    backend.Poll(events);
+    EXPECT_EQ(terminal.notice, step.notice) << step.columns << " x " << step.rows;
+    EXPECT_EQ(terminal.notices, step.notices) << step.columns << " x " << step.rows;
+  }
+}
+
 TEST(TooSmallNotice, AHangupStillEndsTheProgramWhileItIsShown) {
   FakeTerminal terminal;
   terminal.rows = 20;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/terminal/fake_terminal.h"
 #include "host/terminal/screen_of.h"
@@ -104,16 +105,16 @@ TEST(WidthProbe, TheAnswersAreNeverKeysAndWithoutOneTheLineIsOneColumnAfterTheBo
     const char* what;
     std::vector<std::string> input;
     bool two_columns;
-    pc::Nanos ready_after;  // when the first frame may go
+    pc::Nanos ready_after;  // when the first frame may go: at once, or after the probe's brief wait
   };
   const Case cases[] = {
       {"a report and the answer in one read", {"\x1b[2;3R\x1b[?62;c"}, true, 0},
       {"a report split across reads", {"\x1b[2", ";3", "R\x1b[?6", "2;c"}, true, 0},
       {"a report cut by a quiet moment", {"\x1b[2;", "+100", "3R\x1b[?62;c"}, false, 100 * kMs},
       {"a report of one column", {"\x1b[2;2R\x1b[?62;c"}, false, 0},
-      {"a report with no answer after it", {"\x1b[2;3R"}, true, 2000 * kMs},
+      {"a report with no answer after it", {"\x1b[2;3R"}, true, 250 * kMs},
       {"an answer with no report", {"\x1b[?62;c"}, false, 0},
-      {"no answer at all", {}, false, 2000 * kMs},
+      {"no answer at all", {}, false, 250 * kMs},
       {"a report of row 1 (a terminal of one row)", {"\x1b[1;3R\x1b[?62;c"}, false, 0},
   };
   for (const Case& c : cases) {
@@ -184,6 +185,122 @@ TEST(WidthProbe, AReportThatComesAfterTheFirstFrameRedrawsTheScreenInStandIns) {
   EXPECT_TRUE(Has(redrawn, "\x1b[H\x1b[2J")) << "drawn anew from a clear screen";
   EXPECT_TRUE(Has(redrawn, "+== Colors ==+"));
   EXPECT_TRUE(AllAscii(redrawn));
+}
+
+TEST(WidthProbe, TheFirstScreenWaitsOnlyBrieflyAndALateAnswerRedrawsIt) {
+  // The report and the answer come `late` after the probe, or never.
+  struct Case {
+    const char* what;
+    std::optional<pc::Nanos> late;
+    int line_columns;
+    pc::Nanos first_screen;   // when the first screen goes out
+    bool first_stands_in;     // in the stand-ins
+    bool last_stands_in;      // and the screen after 3 s
+  };
+  const Case cases[] = {
+      {"silent", std::nullopt, 2, 250 * kMs, false, false},
+      {"two columns, 0.1 s late", 100 * kMs, 2, 100 * kMs, true, true},
+      {"two columns, 0.6 s late", 600 * kMs, 2, 250 * kMs, false, true},
+      {"two columns, 1.9 s late", 1900 * kMs, 2, 250 * kMs, false, true},
+      {"one column, 0.6 s late", 600 * kMs, 1, 250 * kMs, false, false},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal;
+    terminal.answers_by_itself = c.late.has_value();
+    terminal.answer_delay = c.late.value_or(0);
+    terminal.line_columns = c.line_columns;
+    TerminalBackend backend({}, kXterm, terminal);
+    terminal.Take();
+    const pc::Nanos start = terminal.now;
+    while (!backend.ReadyForFrame() && terminal.now - start < 5000 * kMs) backend.Wait();
+    EXPECT_EQ(terminal.now - start, c.first_screen + (c.first_screen == 250 * kMs ? kMs : 0)) << c.what;
+    backend.Present(Framed().Image());
+    const std::string first = terminal.Take();
+    EXPECT_EQ(Has(first, "+== Colors ==+"), c.first_stands_in) << c.what;
+    EXPECT_EQ(Has(first, "\u2554\u2550\u2550 Colors"), !c.first_stands_in) << c.what;
+    std::string after;
+    std::vector<pc::Event> events;
+    for (int step = 0; step < 30; ++step) {
+      terminal.Advance(100 * kMs);
+      backend.Poll(events);
+      after += terminal.Take();
+    }
+    EXPECT_TRUE(events.empty()) << c.what;
+    const bool redrawn = c.first_stands_in != c.last_stands_in;
+    EXPECT_EQ(Has(after, "+== Colors ==+"), redrawn) << c.what << ": redrawn in the stand-ins";
+    EXPECT_EQ(Has(after, "\x1b[H\x1b[2J"), redrawn) << c.what << ": drawn anew only for a change of glyphs";
+    // Past the full bound a terminal that has not answered is silent: a
+    // frame goes at once and asks nothing.
+    const int asked = terminal.asked;
+    ASSERT_TRUE(backend.ReadyForFrame()) << c.what;
+    backend.Present(Framed().Text(10, 10, "next").Image());
+    EXPECT_EQ(terminal.asked, asked + (c.late ? 1 : 0)) << c.what;
+  }
+}
+
+TEST(WidthProbe, AfterEveryStopTheTerminalIsAskedAgainAndDrawnByTheNewAnswer) {
+  // The terminal may be another one after a resume (a multiplexer attached
+  // elsewhere), and a stop during the probe took its answer.
+  struct Case {
+    const char* what;
+    int before, after;  // how wide the line is drawn before the stop and after it
+    bool answered;      // whether the probe's answer came before the stop
+  };
+  const Case cases[] = {
+      {"a stop during the probe", 2, 2, false},
+      {"one column, then two", 1, 2, true},
+      {"two columns, then one", 2, 1, true},
+  };
+  for (const Case& c : cases) {
+    FakeTerminal terminal;
+    terminal.answers_by_itself = c.answered;
+    terminal.line_columns = c.before;
+    TerminalBackend backend({}, kXterm, terminal);
+    while (!backend.ReadyForFrame()) backend.Wait();
+    backend.Present(Framed().Image());
+    std::vector<pc::Event> events;
+    backend.Poll(events);
+    EXPECT_EQ(Has(terminal.Take(), "+== Colors ==+"), c.answered && c.before == 2) << c.what;
+    // Ctrl-Z, then fg: the stop's handler has taken every answer due.
+    terminal.input.clear();
+    terminal.Resume();
+    terminal.answers_by_itself = true;
+    terminal.line_columns = c.after;
+    terminal.Advance(5000 * kMs);
+    events.clear();
+    backend.Poll(events);
+    backend.Poll(events);
+    EXPECT_EQ(terminal.places_asked, 2) << c.what;
+    const std::string redrawn = terminal.Take();
+    const std::size_t last_clear = redrawn.rfind("\x1b[H\x1b[2J");
+    ASSERT_NE(last_clear, std::string::npos) << c.what;
+    const std::string last = redrawn.substr(last_clear);
+    EXPECT_EQ(Has(last, "+== Colors ==+"), c.after == 2) << c.what;
+    EXPECT_EQ(Has(last, "\u2554\u2550\u2550 Colors"), c.after == 1) << c.what;
+    EXPECT_TRUE(terminal.input.empty()) << c.what << ": the answers taken, never keys";
+    EXPECT_FALSE(terminal.awaiting) << c.what;
+  }
+  // A terminal a stop found silent is still asked after the resume, but no
+  // frame waits for it.
+  FakeTerminal terminal;
+  TerminalBackend backend({}, kXterm, terminal);
+  terminal.Advance(1000 * kMs);
+  terminal.Resume(true);
+  std::vector<pc::Event> events;
+  backend.Poll(events);
+  EXPECT_EQ(terminal.places_asked, 2);
+  EXPECT_FALSE(terminal.awaiting);
+  EXPECT_TRUE(backend.ReadyForFrame());
+  // While the notice of a terminal too small stands, the probe writes over
+  // it: it is drawn again after the probe.
+  terminal.Resize(20, 80);
+  backend.Poll(events);
+  ASSERT_EQ(terminal.notices, 1);
+  terminal.Take();
+  terminal.Resume();
+  backend.Poll(events);
+  EXPECT_EQ(terminal.places_asked, 3);
+  EXPECT_EQ(terminal.notices, 2);
 }
 
 TEST(WidthProbe, AsciiAskedForStandsInOnAnyTerminal) {

@@ -599,6 +599,34 @@ TEST_F(ConsoleBackendTest, AResizeToEightyByTwentyFiveOrMoreRedrawsWhatTheConsol
   }
 }
 
+TEST_F(ConsoleBackendTest, TheNoticeKeepsEveryWordInTheWindowAndIsDrawnAgainForEachNewSize) {
+  FakeConsole console;
+  ConsoleBackend backend(console, ends);
+  Image image;
+  backend.Present(image.image);
+  struct Step {
+    int columns, rows;
+    std::vector<std::string> notice;
+  };
+  const Step steps[] = {
+      {30, 12, {"vcraft-colors needs at least", "80 x 25.", "Make the terminal larger to go", "on, or press F3 to quit."}},
+      {30, 2, {"Make the terminal larger to go", "on, or press F3 to quit."}},
+      {79, 25, {"vcraft-colors needs at least 80 x 25.", "Make the terminal larger to go on, or press F3 to quit."}},
+  };
+  for (const Step& step : steps) {
+    console.Resize(step.columns, step.rows, true);
+    PolledAll(backend, console);
+    ASSERT_TRUE(backend.TooSmall());
+    const std::string what = std::to_string(step.columns) + " x " + std::to_string(step.rows);
+    for (std::size_t row = 0; row < step.notice.size(); ++row) {
+      const std::string shown = console.Row(static_cast<int>(row));
+      EXPECT_EQ(shown.substr(0, static_cast<std::size_t>(step.columns)),
+                step.notice[row] + std::string(static_cast<std::size_t>(step.columns) - step.notice[row].size(), ' '))
+          << what << ", row " << row;
+    }
+  }
+}
+
 TEST(ConsoleBackendEnds, RequestsArriveAsEventsAndEndAWait) {
   const struct {
     DWORD type;

@@ -213,16 +213,21 @@ struct DriverRun {
     std::vector<std::string> all{kDriver, WindowsPath(scratch.Path() + "/script"),
                                  WindowsPath(scratch.Path() + "/report"), WindowsPath(kWindowsProgram)};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    // Wine gives a program a console only on a terminal.
-    PtyTerminal terminal;
-    terminal.Start(kWine, folder.Path(), kWineEnvironment, all);
-    const auto status = terminal.Wait(120s);
-    std::ifstream in(scratch.Path() + "/report", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    Report report = ParseReport(text.str());
-    EXPECT_TRUE(status.has_value() && report.done) << "the driver stopped:\n" << report.text << terminal.Stderr();
-    return report;
+    // Wine gives a program a console only on a terminal. On a busy machine
+    // it now and then starts one without: the driver then stops before it
+    // starts the program, and is started again.
+    for (int attempt = 1;; ++attempt) {
+      PtyTerminal terminal;
+      terminal.Start(kWine, folder.Path(), kWineEnvironment, all);
+      const auto status = terminal.Wait(120s);
+      std::ifstream in(scratch.Path() + "/report", std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      Report report = ParseReport(text.str());
+      if (attempt < 3 && report.text.find("error this driver has no console") != std::string::npos) continue;
+      EXPECT_TRUE(status.has_value() && report.done) << "the driver stopped:\n" << report.text << terminal.Stderr();
+      return report;
+    }
   }
 };
 
