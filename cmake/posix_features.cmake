@@ -2,13 +2,33 @@
 # of its own and written into host/posix/posix_features.h: where a call is
 # missing (macOS, the BSDs) the host takes its portable way by itself.
 # -DVCRAFT_PORTABLE_POSIX=ON takes every portable way on Linux too, so that
-# they are built and tested here.
+# they are built and tested here; -DVCRAFT_POSIX_AS=<system> takes, of the
+# calls Linux has, only those that system's headers define too, so that the
+# combination that system builds is built and tested here.
 include(CheckCXXSourceCompiles)
 include(CheckCXXSymbolExists)
 include(CheckIncludeFileCXX)
 include(CheckStructHasMember)
 
 option(VCRAFT_PORTABLE_POSIX "Take the POSIX host's portable ways even where the system has faster ones" OFF)
+
+# Of the calls below that Linux has, those each system's own headers define
+# (FreeBSD 14, macOS 14 and later, macOS 13, OpenBSD 7). The ways only those
+# systems have (chflags's flags, statfs's type names, arc4random_buf) are
+# found on each by their checks, and cannot be taken on Linux.
+set(vcraft_posix_as_freebsd O_PATH O_SEARCH CLOCK_NANOSLEEP PIPE2 GETRANDOM)
+set(vcraft_posix_as_macos O_SEARCH OFD_LOCKS)
+set(vcraft_posix_as_macos13 O_SEARCH)
+set(vcraft_posix_as_openbsd PIPE2)
+set(vcraft_posix_systems freebsd macos macos13 openbsd)
+set(VCRAFT_POSIX_AS "" CACHE STRING "Take only the calls beyond POSIX that this system has too: ${vcraft_posix_systems}")
+set_property(CACHE VCRAFT_POSIX_AS PROPERTY STRINGS "" ${vcraft_posix_systems})
+if(VCRAFT_POSIX_AS AND NOT VCRAFT_POSIX_AS IN_LIST vcraft_posix_systems)
+  message(FATAL_ERROR "VCRAFT_POSIX_AS=${VCRAFT_POSIX_AS} is none of the systems known: ${vcraft_posix_systems}")
+endif()
+if(VCRAFT_POSIX_AS AND VCRAFT_PORTABLE_POSIX)
+  message(FATAL_ERROR "VCRAFT_POSIX_AS and VCRAFT_PORTABLE_POSIX each choose the calls taken: give one of them")
+endif()
 
 # Checks of the portable ways themselves, kept in every build: 1 or 0.
 function(vcraft_portable variable source)
@@ -20,9 +40,11 @@ function(vcraft_portable variable source)
   endif()
 endfunction()
 
-# Checks that are Linux's own (or take a Linux form): all off in the portable build.
+# Checks that are Linux's own (or take a Linux form): all off in the portable
+# build, and those the system named lacks in a build as it.
 function(vcraft_fast_path variable source)
-  if(VCRAFT_PORTABLE_POSIX)
+  string(REPLACE "VCRAFT_HAVE_" "" feature ${variable})
+  if(VCRAFT_PORTABLE_POSIX OR (VCRAFT_POSIX_AS AND NOT feature IN_LIST vcraft_posix_as_${VCRAFT_POSIX_AS}))
     set(${variable} 0 PARENT_SCOPE)
   else()
     vcraft_portable(${variable} "${source}")
@@ -41,6 +63,16 @@ int main() { return openat(AT_FDCWD, \".\", O_PATH | O_DIRECTORY | O_NOFOLLOW); 
 vcraft_fast_path(VCRAFT_HAVE_O_SEARCH "
 #include <fcntl.h>
 int main() { return openat(AT_FDCWD, \".\", O_SEARCH | O_DIRECTORY); }")
+set(VCRAFT_O_SEARCH O_SEARCH)
+# A build as a system with O_SEARCH but not O_PATH, on a Linux whose headers
+# have no O_SEARCH (glibc's), looks names up through O_PATH, as musl does.
+if(VCRAFT_POSIX_AS AND NOT VCRAFT_HAVE_O_SEARCH AND O_SEARCH IN_LIST vcraft_posix_as_${VCRAFT_POSIX_AS})
+  vcraft_portable(VCRAFT_HAVE_O_PATH_FOR_O_SEARCH "
+#include <fcntl.h>
+int main() { return openat(AT_FDCWD, \".\", O_PATH | O_DIRECTORY); }")
+  set(VCRAFT_HAVE_O_SEARCH ${VCRAFT_HAVE_O_PATH_FOR_O_SEARCH})
+  set(VCRAFT_O_SEARCH O_PATH)
+endif()
 vcraft_fast_path(VCRAFT_HAVE_OFD_LOCKS "
 #include <fcntl.h>
 int main() { struct flock lock {}; return fcntl(0, F_OFD_SETLK, &lock); }")
@@ -109,6 +141,14 @@ foreach(feature O_TMPFILE O_PATH O_SEARCH OFD_LOCKS STATX_ATTRIBUTES STATFS_F_TY
     list(APPEND vcraft_missing ${feature})
   endif()
 endforeach()
+foreach(feature IN LISTS vcraft_posix_as_${VCRAFT_POSIX_AS})
+  if(NOT VCRAFT_HAVE_${feature})
+    message(WARNING "VCRAFT_POSIX_AS=${VCRAFT_POSIX_AS}: this system has no ${feature}, so the build goes without")
+  endif()
+endforeach()
 list(JOIN vcraft_found " " vcraft_found)
 list(JOIN vcraft_missing " " vcraft_missing)
-message(STATUS "The POSIX host's system calls beyond POSIX, taken: ${vcraft_found}; not taken: ${vcraft_missing}")
+if(VCRAFT_POSIX_AS)
+  set(vcraft_as " (as ${VCRAFT_POSIX_AS} builds it)")
+endif()
+message(STATUS "The POSIX host's system calls beyond POSIX${vcraft_as}, taken: ${vcraft_found}; not taken: ${vcraft_missing}")

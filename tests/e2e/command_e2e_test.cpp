@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -478,6 +479,67 @@ TEST(Command, ASetThatAnotherProgramsLockKeepsOutSaysHowToSaveTheColours) {
                    "vcraft-colors --set 4,0,15,2,14,3 " + folder.Path() + "\n");
   EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
 }
+
+// In the child: the program on a kernel that keeps flocks and record locks
+// in one list, as macOS and the BSDs do (support/one_list_preload.cpp).
+void UnderOneLockList() {
+  ::setenv("LD_PRELOAD", VCRAFT_ONE_LIST_PRELOAD, 1);
+  // A program built with AddressSanitizer takes a library put before its own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+}
+
+TEST(Command, OnOneLockListASaveAndAReadOfAnOldFileGoThrough) {
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  const std::string path = folder.Path() + "/VCRAFT.CFG";
+  // The rule holds for a program under it: flock(1) is refused (its
+  // status 42) a file that a record lock of another program holds.
+  {
+    const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    const Result flock = Execute("/bin/sh", {"-c", "command -v flock >/dev/null || exit 77; flock -n -E 42 VCRAFT.CFG true"},
+                                 folder.Path(), UnderOneLockList);
+    ::close(held);
+    if (flock.status != 77) {
+      EXPECT_EQ(flock.status, 42) << "the one-list rule is not in force: " << flock.err;
+    }
+  }
+  // Over an old file: its own record lock must not keep out its own flock.
+  const Result saved = RunProgram({"--set", "4,0,15,2,14,3"}, folder.Path(), UnderOneLockList);
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "4,0,15,2,14,3\r\n");
+  const Result shown = RunProgram({"--show"}, folder.Path(), UnderOneLockList);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.substr(0, 13), "4,0,15,2,14,3");
+  EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
+// Another program's lock of each kind still holds it off, to error 70.
+class OnOneLockList : public testing::TestWithParam<testing_support::NamedOtherLock> {};
+
+TEST_P(OnOneLockList, AnotherProgramsLockIsError70AndTheFileStays) {
+  testing_support::TempFolder folder;
+  folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
+  testing_support::LockOfAnotherProcess other(folder.Path() + "/VCRAFT.CFG", GetParam().how, true);
+  if (!other.Held() && GetParam().how == testing_support::OtherLock::FlockCommand) {
+    GTEST_SKIP() << "no flock command here (util-linux)";
+  }
+  ASSERT_TRUE(other.Held());
+  const Result r = RunProgram({"--set", "1,2,3,4,5,6"}, folder.Path(), UnderOneLockList);
+  EXPECT_EQ(r.status, 70) << r.err;
+  EXPECT_NE(r.err.find("was kept locked by another program, so it was not saved"), std::string::npos) << r.err;
+  EXPECT_EQ(folder.Read("VCRAFT.CFG"), "7,1,15,1,14,1\r\n");
+  EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, OnOneLockList, testing::ValuesIn(testing_support::kOtherLocks),
+                         [](const testing::TestParamInfo<testing_support::NamedOtherLock>& kind) {
+                           return std::string(kind.param.id);
+                         });
 
 TEST(Command, AFolderThatDoesNotExistIsSaidPlainlyAndNothingIsMade) {
   testing_support::TempFolder home;

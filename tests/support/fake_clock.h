@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 #include "pc/clock.h"
+#include "pc/retry_pause.h"
 
 namespace testing_support {
 
@@ -14,6 +18,21 @@ class FakeClock : public pc::EmulatedClock {
 
  private:
   int catch_ups_ = 0;
+};
+
+// The time of lock waits: it moves only by the pauses, each kept.
+class FakeRetryClock : public pc::RetryClock {
+ public:
+  pc::Deadline Now() override { return now_; }
+  void Pause(std::chrono::nanoseconds length) override {
+    pauses_.push_back(length);
+    now_ += length;
+  }
+  const std::vector<std::chrono::nanoseconds>& Pauses() const { return pauses_; }
+
+ private:
+  pc::Deadline now_{std::chrono::hours(1)};
+  std::vector<std::chrono::nanoseconds> pauses_;
 };
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,19 @@ namespace testing_support {
 // until destroyed: a flock as flock(1) takes it, a classic fcntl record lock
 // (as lockf and most databases take it), or an open-file-description lock.
 enum class OtherLock { FlockCommand, Record, OpenFileDescription };
+
+// Each kind, as the tests' messages name it, and as a test's name.
+struct NamedOtherLock {
+  const char* what;
+  OtherLock how;
+  const char* id;
+};
+inline constexpr NamedOtherLock kOtherLocks[] = {
+    {"flock(1)", OtherLock::FlockCommand, "Flock"},
+    {"an fcntl record lock", OtherLock::Record, "RecordLock"},
+    {"an open-file-description lock", OtherLock::OpenFileDescription, "OpenFileDescriptionLock"},
+};
+inline void PrintTo(const NamedOtherLock& kind, std::ostream* out) { *out << kind.what; }
 
 class LockOfAnotherProcess {
  public:

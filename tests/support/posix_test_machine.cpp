@@ -145,8 +145,16 @@ int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
 int FaultyFileSystem::SetAttribute(int fd, const std::string& name, const std::string* value) {
   return fail_attribute ? fail_attribute : PosixFileSystem::SetAttribute(fd, name, value);
 }
-bool FaultyFileSystem::OnPseudoFileSystem(int fd) {
-  return pseudo_file_system || PosixFileSystem::OnPseudoFileSystem(fd);
+int FaultyFileSystem::ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
+  fd = -1;
+  if (fail_reopen) return fail_reopen;
+  return PosixFileSystem::ReopenForWriting(path, dir, name, st, fd);
+}
+int FaultyFileSystem::CheckFileSystem(int fd, bool& pseudo) {
+  if (fail_statfs && (!fail_statfs_only_looking || (::fcntl(fd, F_GETFL) & O_PATH) != 0)) return fail_statfs;
+  const int err = PosixFileSystem::CheckFileSystem(fd, pseudo);
+  if (!err && pseudo_file_system) pseudo = true;
+  return err;
 }
 int FaultyFileSystem::RenameOver(int dir, const std::string& from, const std::string& to) {
   return fail_rename ? fail_rename : PosixFileSystem::RenameOver(dir, from, to);

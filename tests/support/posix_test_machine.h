@@ -36,6 +36,11 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   int fail_lookup = 0;
   std::string fail_lookup_of;
   bool pseudo_file_system = false;  // as if every file were one of the kernel's own (proc, sysfs)
+  // The file-system check failing with this errno: on every descriptor, or
+  // (as FreeBSD's may) only on those that only look (O_PATH).
+  int fail_statfs = 0;
+  int fail_reopen = 0;  // opening the old file for writing
+  bool fail_statfs_only_looking = false;
   bool no_unnamed_files = false;   // as on a file system without O_TMPFILE
   std::vector<std::string> temporary_names;  // handed out first, in order
   // A read of the file that fails with this errno once `fail_reading_after`
@@ -46,10 +51,13 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   pc::FileStatus Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) override;
 
   void LockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  void UseLocks(const host::posix::LockCalls& calls) { lock_calls_ = &calls; }
+  void UseLockClock(pc::RetryClock& clock) { lock_clock_ = &clock; }
   void InMemoryBackup(std::size_t size) { in_memory_backup_ = size; }
 
  protected:
   int OpenForReading(int dir, const std::string& name, int& fd) override;
+  int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) override;
   int LookUp(int dir, const std::string& name, struct stat& st, bool follow) override;
   int CreateTemporary(int dir, const std::string& name, mode_t mode, int& fd, std::string& temporary) override;
   int CreateUnderName(int dir, const std::string& name, mode_t mode, int& fd, bool& unnamed) override;
@@ -59,7 +67,7 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
   int Flush(int fd) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int SetAttribute(int fd, const std::string& name, const std::string* value) override;
-  bool OnPseudoFileSystem(int fd) override;
+  int CheckFileSystem(int fd, bool& pseudo) override;
   int RenameOver(int dir, const std::string& from, const std::string& to) override;
   int Truncate(int fd, off_t length) override;
   int SyncFolder(int dir) override;

@@ -79,6 +79,16 @@ bool FillRandom(unsigned char* bytes, std::size_t size) {
 #endif
 }
 
+// Puts what `fd` holds on the disk itself: on macOS, fsync leaves it in the
+// drive's cache and F_FULLFSYNC empties that too; fsync where the file
+// system refuses F_FULLFSYNC.
+int SyncToDisk(int fd) {
+#ifdef F_FULLFSYNC
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 int ClearNonBlocking(int fd) {
@@ -91,6 +101,23 @@ int DiskCalls::OpenForReading(int dir, const std::string& name, int& fd) {
   // Non-blocking, so that a FIFO or a device cannot hold the open.
   fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return fd < 0 ? errno : 0;
+}
+
+int DiskCalls::ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
+  fd = -1;
+#if VCRAFT_HAVE_O_PATH
+  fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+#else
+  (void)path;
+  errno = ENOENT;
+#endif
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd < 0) return errno;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, st)) return EINVAL;
+  return ClearNonBlocking(fd);
 }
 
 int DiskCalls::LookUp(int dir, const std::string& name, struct stat& st, bool follow) {
@@ -183,7 +210,7 @@ int DiskCalls::WriteAll(int fd, std::string_view data, off_t offset, std::size_t
   return 0;
 }
 
-int DiskCalls::Flush(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int DiskCalls::Flush(int fd) { return SyncToDisk(fd); }
 
 int DiskCalls::ChangeOwner(int fd, uid_t owner, gid_t group) {
   return ::fchown(fd, owner, group) == 0 ? 0 : errno;
@@ -200,7 +227,7 @@ int DiskCalls::SyncFolder(int dir) {
   // A folder that cannot be opened or synced (no right to read it, a file
   // system without folder sync) leaves the rename as the system keeps it.
   if (fd < 0) return errno == EACCES ? 0 : errno;
-  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  const int rc = SyncToDisk(fd);
   ::close(fd);
   return rc == EINVAL || rc == EROFS ? 0 : rc;
 }
@@ -242,6 +269,6 @@ int DiskCalls::CreateBackup(int folder, int& fd) {
   return EEXIST;
 }
 
-bool DiskCalls::OnPseudoFileSystem(int fd) { return IsPseudoFileSystem(fd); }
+int DiskCalls::CheckFileSystem(int fd, bool& pseudo) { return CheckPseudoFileSystem(fd, pseudo); }
 
 }  // namespace host::posix

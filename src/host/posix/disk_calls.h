@@ -18,6 +18,11 @@ class DiskCalls {
   virtual ~DiskCalls() = default;
 
   virtual int OpenForReading(int dir, const std::string& name, int& fd);
+  // Opens the file that `path` (an O_PATH descriptor, or -1 where the system
+  // has none) stands for, for reading and writing. Through /proc the very
+  // file is reopened; without it, by name, checked to be the same file as
+  // `st`: EINVAL where it is not, MetALink's errors where a link stands there.
+  virtual int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd);
   // The status of the entry `name` of `dir` as the lookup by name sees it,
   // through a link or of the link itself.
   virtual int LookUp(int dir, const std::string& name, struct stat& st, bool follow);
@@ -44,13 +49,17 @@ class DiskCalls {
   // it is rewritten in place. Every name a call here makes is noted for a
   // signal that ends the process to remove (leftover_name.h).
   virtual int CreateBackup(int folder, int& fd);
-  // True for a file system of the kernel's own (see pseudo_file_system.h).
-  virtual bool OnPseudoFileSystem(int fd);
+  // Whether `fd` is on a file system of the kernel's own: 0 with `pseudo`
+  // set, or the errno value of a check that could not be made (see
+  // pseudo_file_system.h).
+  virtual int CheckFileSystem(int fd, bool& pseudo);
 
   // Cleared once an unnamed file could not be given a name (no /proc, say):
   // named temporary files from then on.
   bool unnamed_files_ = true;
 };
+
+inline bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // True for a folder whose names may not be removed (chattr +a, or +i; chflags
 // uappnd, uchg and their system forms): a named temporary file put there

@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace host::posix {
@@ -46,40 +45,58 @@ Try Attempt(int (*call)(int, LockKind), int fd, LockKind kind) {
   }
 }
 
-}  // namespace
-
-const LockCalls kSystemLockCalls{SetRecord, SetFlock};
-
-bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline, const LockCalls& calls) {
-  using namespace std::chrono;
-  // Each kind is done once it is held or known to be missing here.
-  bool ofd_done = false, flock_done = false;
-  // A blocking lock cannot be given a time limit without a signal, so the
-  // wait is a series of tries, quick at first: a save takes milliseconds.
-  auto pause = microseconds(500);
-  for (;;) {
-    // The record lock first: two copies of the program then queue on it,
-    // and neither holds a flock that the other waits for.
-    if (!ofd_done) ofd_done = Attempt(calls.open_file_description, fd, kind) != Try::Busy;
-    if (ofd_done && !flock_done) flock_done = Attempt(calls.whole_file, fd, kind) != Try::Busy;
-    if (ofd_done && flock_done) return true;
-    const auto now = steady_clock::now();
-    if (now >= deadline) {
-      UnlockFile(fd);
-      return false;
-    }
-    const auto wait = std::min<nanoseconds>(pause, deadline - now);
-    timespec step{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
-    ::nanosleep(&step, nullptr);
-    pause = std::min<microseconds>(pause * 2, milliseconds(25));
-  }
-}
-
-void UnlockFile(int fd) {
+void UnlockRecord(int fd) {
   struct flock lock {};
   lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
   ::fcntl(fd, kSetRecordLock, &lock);
+}
+
+}  // namespace
+
+const LockCalls kSystemLockCalls{SetRecord, SetFlock};
+
+void SystemRetryClock::Pause(std::chrono::nanoseconds length) {
+  timespec step{static_cast<time_t>(length.count() / 1'000'000'000), static_cast<long>(length.count() % 1'000'000'000)};
+  ::nanosleep(&step, nullptr);
+}
+
+bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls, pc::RetryClock& clock) {
+  // The record lock is done once held or known to be missing here.
+  bool record_done = false, record_held = false;
+  const bool locked = pc::RetryUntil(clock, deadline, [&] {
+    // The record lock first: two copies of the program then queue on it,
+    // and neither holds a flock that the other waits for.
+    if (!record_done) {
+      const Try record = Attempt(calls.open_file_description, fd, kind);
+      if (record == Try::Busy) return false;
+      record_done = true;
+      record_held = record == Try::Held;
+    }
+    if (Attempt(calls.whole_file, fd, kind) != Try::Busy) return true;
+    if (!record_held) return false;
+    // Refused while our own record lock is held: on a kernel with one list
+    // of locks, by that very lock. Asked for alone, the flock is granted there.
+    UnlockRecord(fd);
+    record_done = record_held = false;
+    if (Attempt(calls.whole_file, fd, kind) != Try::Held) return false;
+    // Granted: the record lock is asked for once more beside it. One list
+    // refuses it (the flock holds both kinds off); two lists grant it, as
+    // another's flock was let go just then.
+    Attempt(calls.open_file_description, fd, kind);
+    return true;
+  });
+  if (!locked) UnlockFile(fd);
+  return locked;
+}
+
+bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls) {
+  SystemRetryClock clock;
+  return LockFile(fd, kind, deadline, calls, clock);
+}
+
+void UnlockFile(int fd) {
+  UnlockRecord(fd);
   ::flock(fd, LOCK_UN);
 }
 

@@ -4,10 +4,15 @@
 // on the one descriptor, as they do not see each other: an open-file-
 // description lock (which also meets fcntl and lockf record locks; a classic
 // fcntl record lock where the system has none) and a flock (which scripts
-// take with flock(1)). A kind the file system lacks is done without; a file
-// system with neither is used unlocked.
+// take with flock(1)). Where the kernel keeps both kinds in one list
+// (macOS, the BSDs), the two refuse each other even on one descriptor, and
+// the flock alone is taken: there it keeps out the holders of either kind.
+// A kind the file system lacks is done without; a file system with neither
+// is used unlocked.
 
 #include <chrono>
+
+#include "pc/retry_pause.h"
 
 namespace host::posix {
 
@@ -23,11 +28,18 @@ struct LockCalls {
 // The system's own.
 extern const LockCalls kSystemLockCalls;
 
+// The monotonic clock, paused by nanosleep.
+class SystemRetryClock : public pc::RetryClock {
+ public:
+  pc::Deadline Now() override { return std::chrono::steady_clock::now(); }
+  void Pause(std::chrono::nanoseconds length) override;
+};
+
 // Takes the lock on `fd`, waiting for another holder until `deadline`.
 // False only when another program held the file for the whole wait; what
 // was taken meanwhile is let go again.
-bool LockFile(int fd, LockKind kind, std::chrono::steady_clock::time_point deadline,
-              const LockCalls& calls = kSystemLockCalls);
+bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls, pc::RetryClock& clock);
+bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls = kSystemLockCalls);
 
 // Lets others in while `fd` stays open.
 void UnlockFile(int fd);

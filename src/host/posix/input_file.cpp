@@ -43,7 +43,7 @@ class PosixInputFile : public pc::InputFile {
 }  // namespace
 
 pc::FileStatus OpenInput(DiskCalls& calls, int dir, const std::string& name,
-                         std::chrono::steady_clock::time_point deadline, const LockCalls& locks,
+                         pc::Deadline deadline, const LockCalls& locks, pc::RetryClock& clock,
                          std::unique_ptr<pc::InputFile>& file) {
   // Checked before opening too: opening a device can have effects of its own.
   struct stat st {};
@@ -56,7 +56,7 @@ pc::FileStatus OpenInput(DiskCalls& calls, int dir, const std::string& name,
   if (!S_ISREG(st.st_mode)) return {pc::FileError::NotRegular, pc::FileStep::Open};
   if (const int err = ClearNonBlocking(fd.Get())) return Failure(err, pc::FileStep::Open);
   // A file being rewritten in place is read once the save is done.
-  if (!LockFile(fd.Get(), LockKind::Shared, deadline, locks)) {
+  if (!LockFile(fd.Get(), LockKind::Shared, deadline, locks, clock)) {
     return {pc::FileError::Locked, pc::FileStep::Open};
   }
   file = std::make_unique<PosixInputFile>(fd.Release());

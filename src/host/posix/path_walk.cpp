@@ -120,7 +120,7 @@ int WalkOnce(int start, const std::string& path, const std::string& shown, bool 
     }
     // A folder on the way; O_NOFOLLOW, should it have become a link since.
     if (const int err = move_to(::openat(out.Folder(), part.c_str(), kOpenForLookups | O_NOFOLLOW))) {
-      const bool changed = S_ISDIR(st.st_mode) && (err == ENOTDIR || err == ELOOP || err == ENOENT);
+      const bool changed = S_ISDIR(st.st_mode) && (err == ENOTDIR || MetALink(err) || err == ENOENT);
       return changed ? kEntryChanged : err;
     }
     where = Join(where, part);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <string>
 
 #include "host/posix/descriptor.h"
@@ -21,11 +22,15 @@ namespace host::posix {
 #if VCRAFT_HAVE_O_PATH
 inline constexpr int kOpenForLookups = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #elif VCRAFT_HAVE_O_SEARCH
-inline constexpr int kOpenForLookups = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+inline constexpr int kOpenForLookups = VCRAFT_O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 #else
 inline constexpr int kOpenForLookups = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 inline constexpr bool kWalksUnlistableFolders = VCRAFT_HAVE_O_PATH || VCRAFT_HAVE_O_SEARCH;
+
+// True for what an open with O_NOFOLLOW gives where it met a link: ELOOP,
+// or EMLINK on FreeBSD.
+constexpr bool MetALink(int err) { return err == ELOOP || err == EMLINK; }
 
 struct WalkedPath {
   // The folder that holds the entry (or, for a folder walk, the folder

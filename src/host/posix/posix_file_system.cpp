@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "host/posix/descriptor.h"
@@ -19,34 +20,13 @@
 #include "host/posix/input_file.h"
 #include "host/posix/path_walk.h"
 #include "host/posix/process.h"
+#include "host/posix/pseudo_file_system.h"
 #include "host/posix/rename_save.h"
 #include "pc/save_policy.h"
 
 namespace host::posix {
 
 namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Opens the file that `path` (an O_PATH descriptor, or -1 where the system
-// has none) stands for, for reading and writing. Through /proc the very file
-// is reopened; without it, by name, checked to be the same file.
-int ReopenForWriting(int path, int dir, const std::string& name, const struct stat& st, int& fd) {
-  fd = -1;
-#if VCRAFT_HAVE_O_PATH
-  fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-#else
-  (void)path;
-  errno = ENOENT;
-#endif
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd < 0) return errno;
-  struct stat now {};
-  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, st)) return EINVAL;
-  return ClearNonBlocking(fd);
-}
 
 // Looks at the entry `name` of `dir` without opening it for anything else:
 // through a descriptor that only looks (`path`), else by name. ENOENT where
@@ -62,7 +42,37 @@ int LookAt(int dir, const std::string& name, Descriptor& path, struct stat& st) 
   return 0;
 }
 
+// What a save is refused for a file system of the kernel's own, or one
+// that could not be told from those; nothing for an ordinary one.
+std::optional<pc::FileStatus> RefusalFor(FileSystemKind kind, int error) {
+  switch (kind) {
+    case FileSystemKind::Pseudo:
+      return pc::FileStatus{pc::FileError::NotRegular, pc::FileStep::Open};
+    case FileSystemKind::Unknown:
+      return pc::FileStatus{pc::FileError::Other, pc::FileStep::Open,
+                            "its file system could not be checked (" + std::string(std::strerror(error)) + ")"};
+    case FileSystemKind::Ordinary:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+FileSystemKind PosixFileSystem::KindOf(int fd, int& error) {
+  bool pseudo = false;
+  error = CheckFileSystem(fd, pseudo);
+  if (error) return FileSystemKind::Unknown;
+  return pseudo ? FileSystemKind::Pseudo : FileSystemKind::Ordinary;
+}
+
+FileSystemKind PosixFileSystem::FolderKindOf(int folder, int& error) {
+  const FileSystemKind kind = KindOf(folder, error);
+  if (kind != FileSystemKind::Unknown) return kind;
+  Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.Get() < 0) return kind;  // the first check's error says why
+  return KindOf(readable.Get(), error);
+}
 
 PosixFileSystem::PosixFileSystem(const std::string& path, std::string shown) : shown_(std::move(shown)) {
   std::string cwd;
@@ -98,7 +108,7 @@ pc::FileStatus PosixFileSystem::Find(std::string_view name, std::optional<std::s
 }
 
 pc::FileStatus PosixFileSystem::Open(const std::string& name, std::unique_ptr<pc::InputFile>& file) {
-  return OpenInput(*this, dir_, name, std::chrono::steady_clock::now() + lock_wait_, *lock_calls_, file);
+  return OpenInput(*this, dir_, name, lock_clock_->Now() + lock_wait_, *lock_calls_, *lock_clock_, file);
 }
 
 pc::FileStatus PosixFileSystem::Replace(const std::string& name, std::string_view contents) {
@@ -122,7 +132,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     return status;
   };
   if (!foreign_link_.empty()) return foreign(foreign_link_, foreign_owner_);
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  const auto deadline = lock_clock_->Now() + lock_wait_;
   for (;;) {
     existed = true;
     WalkedPath target;
@@ -136,26 +146,29 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
       existed = false;
       // A link whose file has gone is not made to point at a new one.
       if (target.via_link) return Failure(ENOENT, pc::FileStep::Open);
-      if (OnPseudoFileSystem(target.Folder())) return {pc::FileError::NotRegular, pc::FileStep::Open};
-      RenameSave by_rename(*this, target.Folder(), target.name, -1, target.st, *lock_calls_, deadline);
+      int error = 0;
+      if (auto refused = RefusalFor(FolderKindOf(target.Folder(), error), error)) return *refused;
+      RenameSave by_rename(*this, target.Folder(), target.name, -1, target.st, *lock_calls_, deadline, *lock_clock_);
       InPlaceRewrite in_place(*this, -1, target.Folder(), in_memory_backup_);
       pc::FileStatus saved = pc::SaveFile(by_rename, in_place, {false, 0}, contents);
-      if (!saved && by_rename.NameTakenMeanwhile() && std::chrono::steady_clock::now() < deadline) continue;
+      if (!saved && by_rename.NameTakenMeanwhile() && lock_clock_->Now() < deadline) continue;
       return saved;
     }
     // Looked at before it is opened for writing: opening a file of the
-    // kernel's own can do things.
-    // Without a descriptor that only looks, the folder's file system is
-    // looked at, and the file's own once it is open, before anything is written.
+    // kernel's own can do things. Without a descriptor that only looks, or
+    // where that one cannot be asked, the folder's file system is looked at,
+    // and the file's own once it is open, before anything is written.
     Descriptor path;
     struct stat st {};
     if (const int err = LookAt(target.Folder(), target.name, path, st)) {
-      if (err == ENOENT && std::chrono::steady_clock::now() < deadline) continue;  // replaced meanwhile
+      if (err == ENOENT && lock_clock_->Now() < deadline) continue;  // replaced meanwhile
       return Failure(err, pc::FileStep::Open);
     }
-    if (!S_ISREG(st.st_mode) || OnPseudoFileSystem(path.Get() >= 0 ? path.Get() : target.Folder())) {
-      return {pc::FileError::NotRegular, pc::FileStep::Open};
-    }
+    int error = 0;
+    FileSystemKind kind = path.Get() >= 0 ? KindOf(path.Get(), error) : FileSystemKind::Unknown;
+    const bool ask_open_file = kind == FileSystemKind::Unknown;
+    if (ask_open_file) kind = FolderKindOf(target.Folder(), error);
+    if (!S_ISREG(st.st_mode) || kind == FileSystemKind::Pseudo) return {pc::FileError::NotRegular, pc::FileStep::Open};
     // As a program on the PC could not open a read-only file for output.
     // Root may write any file, and so passes.
     if (::faccessat(target.Folder(), target.name.c_str(), W_OK, AT_EACCESS) != 0 &&
@@ -165,20 +178,22 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     int raw = -1;
     const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
     Descriptor fd(raw);
-    if (opened == EINVAL || opened == ELOOP) return {pc::FileError::NotRegular, pc::FileStep::Open};
+    if (opened == EINVAL || MetALink(opened)) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
-    if (path.Get() < 0 && OnPseudoFileSystem(fd.Get())) return {pc::FileError::NotRegular, pc::FileStep::Open};
-    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_)) {
+    if (ask_open_file) {
+      if (auto refused = RefusalFor(KindOf(fd.Get(), error), error)) return *refused;
+    }
+    if (!LockFile(fd.Get(), LockKind::Exclusive, deadline, *lock_calls_, *lock_clock_)) {
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
     // A save that held the lock meanwhile may have put a new file in its place.
     struct stat now {};
     if (::fstatat(target.Folder(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) {
-      if (std::chrono::steady_clock::now() < deadline) continue;
+      if (lock_clock_->Now() < deadline) continue;
       return {pc::FileError::Locked, pc::FileStep::Open};
     }
     if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
-    RenameSave by_rename(*this, target.Folder(), target.name, fd.Get(), st, *lock_calls_, deadline);
+    RenameSave by_rename(*this, target.Folder(), target.name, fd.Get(), st, *lock_calls_, deadline, *lock_clock_);
     InPlaceRewrite in_place(*this, fd.Get(), target.Folder(), in_memory_backup_);
     return pc::SaveFile(by_rename, in_place, {true, static_cast<std::uint64_t>(st.st_nlink)}, contents);
   }

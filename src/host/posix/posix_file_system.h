@@ -11,6 +11,7 @@
 #include "host/posix/disk_calls.h"
 #include "host/posix/file_error.h"
 #include "host/posix/file_lock.h"
+#include "host/posix/pseudo_file_system.h"
 #include "pc/file_system.h"
 
 namespace host::posix {
@@ -43,10 +44,19 @@ class PosixFileSystem : public pc::FileSystem, protected DiskCalls {
  protected:
   std::chrono::milliseconds lock_wait_ = kLockWait;
   const LockCalls* lock_calls_ = &kSystemLockCalls;
+  // The clock the lock waits go by.
+  SystemRetryClock system_clock_;
+  pc::RetryClock* lock_clock_ = &system_clock_;
   std::size_t in_memory_backup_ = kInMemoryBackup;
 
  private:
   pc::FileStatus Save(const std::string& name, std::string_view contents, bool& existed);
+  // Whether the file system of `fd` is one of the kernel's own; Unknown, with
+  // `error` set, where `fd` cannot be asked.
+  FileSystemKind KindOf(int fd, int& error);
+  // The same for a folder held for lookups, asked again through a descriptor
+  // that reads it where that one cannot be.
+  FileSystemKind FolderKindOf(int folder, int& error);
 
   int dir_ = -1;
   std::string shown_;

@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #endif
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -30,10 +31,11 @@ namespace {
 
 }  // namespace
 
-bool IsPseudoFileSystem(int fd) {
+int CheckPseudoFileSystem(int fd, bool& pseudo) {
+  pseudo = false;
 #if VCRAFT_HAVE_STATFS_F_TYPE
   struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
+  if (::fstatfs(fd, &fs) != 0) return errno;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case PROC_SUPER_MAGIC:
     case SYSFS_MAGIC:
@@ -53,20 +55,26 @@ bool IsPseudoFileSystem(int fd) {
     case USBDEVICE_SUPER_MAGIC:
     case 0x62656570:  // configfs
     case 0x65735543:  // fusectl
-      return true;
+      pseudo = true;
+      break;
     default:
-      return false;
+      break;
   }
+  return 0;
 #elif VCRAFT_HAVE_STATFS_F_FSTYPENAME
   struct statfs fs {};
-  return ::fstatfs(fd, &fs) == 0 && IsPseudoName(fs.f_fstypename);
+  if (::fstatfs(fd, &fs) != 0) return errno;
+  pseudo = IsPseudoName(fs.f_fstypename);
+  return 0;
 #elif VCRAFT_HAVE_STATVFS_F_FSTYPENAME
   struct statvfs fs {};
-  return ::fstatvfs(fd, &fs) == 0 && IsPseudoName(fs.f_fstypename);
+  if (::fstatvfs(fd, &fs) != 0) return errno;
+  pseudo = IsPseudoName(fs.f_fstypename);
+  return 0;
 #else
   // No way to tell: nothing is refused for it.
   (void)fd;
-  return false;
+  return 0;
 #endif
 }
 

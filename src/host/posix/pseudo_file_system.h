@@ -8,8 +8,12 @@
 
 namespace host::posix {
 
-// True where `fd` (any descriptor, O_PATH too) is on such a file system.
-bool IsPseudoFileSystem(int fd);
+enum class FileSystemKind { Ordinary, Pseudo, Unknown };
+
+// Tells whether `fd` is on such a file system: 0 with `pseudo` set, or the
+// errno value of a check that could not be made (FreeBSD's O_PATH
+// descriptors may refuse fstatfs), which tells nothing.
+int CheckPseudoFileSystem(int fd, bool& pseudo);
 
 // True where IsPseudoFileSystem can tell at all.
 constexpr bool kTellsPseudoFileSystems =

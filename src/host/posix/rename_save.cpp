@@ -49,7 +49,7 @@ StepOutcome RenameSave::Make() {
     fd_.Reset(raw);
     made_own_name_ = !unnamed;
     // Seen by name at once: ordered with other saves and reads by the lock.
-    if (made_own_name_ && !LockFile(fd_.Get(), LockKind::Exclusive, deadline_, locks_)) {
+    if (made_own_name_ && !LockFile(fd_.Get(), LockKind::Exclusive, deadline_, locks_, clock_)) {
       // Another save holds it, and may have made it its file: not ours to remove.
       made_own_name_ = false;
       leftover::Forget();

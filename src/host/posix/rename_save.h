@@ -29,10 +29,17 @@ class RenameSave : public pc::NewFileSteps {
   // `name` in the folder `dir`; `old` is the old file open for reading and
   // writing, or -1 where there is none, and `old_st` its status.
   // A new file made under its own name is locked as the old one would be,
-  // by `locks` until `deadline`.
+  // by `locks` until `deadline`, on `clock`.
   RenameSave(DiskCalls& calls, int dir, const std::string& name, int old, const struct stat& old_st,
-             const LockCalls& locks, std::chrono::steady_clock::time_point deadline)
-      : calls_(calls), dir_(dir), name_(name), old_(old), old_st_(old_st), locks_(locks), deadline_(deadline) {}
+             const LockCalls& locks, pc::Deadline deadline, pc::RetryClock& clock)
+      : calls_(calls),
+        dir_(dir),
+        name_(name),
+        old_(old),
+        old_st_(old_st),
+        locks_(locks),
+        deadline_(deadline),
+        clock_(clock) {}
 
   pc::StepOutcome Make() override;
   pc::StepOutcome Write(std::string_view contents) override;
@@ -56,7 +63,8 @@ class RenameSave : public pc::NewFileSteps {
   int old_;
   const struct stat& old_st_;
   const LockCalls& locks_;
-  std::chrono::steady_clock::time_point deadline_;
+  pc::Deadline deadline_;
+  pc::RetryClock& clock_;
   Descriptor fd_;
   // The new file's name while it has one of its own.
   std::string temporary_;

@@ -32,6 +32,39 @@ namespace host::terminal {
 
 namespace {
 
+// Older curses headers (macOS's) take the capability names as char *, not
+// const char *: each call gets a copy of its own to hold.
+template <typename Call>
+auto WithName(std::string_view name, Call call) {
+  std::string copy(name);
+  return call(copy.data());
+}
+
+const char* StringCapability(std::string_view name) {
+  return WithName(name, [](char* copy) -> const char* { return tigetstr(copy); });
+}
+
+#if !VCRAFT_CURSES_HAS_TIPARM
+long AsParameter(int number) { return number; }
+// tparm reads a string parameter back from its number.
+long AsParameter(const char* text) { return reinterpret_cast<long>(text); }
+#endif
+
+// Fills in a capability's parameters: tiparm where the curses has it, else
+// tparm, which takes nine numbers whatever the capability asks for.
+template <typename... Parameters>
+const char* Filled(std::string_view capability, Parameters... parameters) {
+  return WithName(capability, [&](char* copy) -> const char* {
+#if VCRAFT_CURSES_HAS_TIPARM
+    return tiparm(copy, parameters...);
+#else
+    const long numbers[9] = {AsParameter(parameters)...};
+    return tparm(copy, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], numbers[6], numbers[7],
+                 numbers[8]);
+#endif
+  });
+}
+
 // Set when no descriptor is free, for the curses calls that do not say why
 // they failed: a description that could not be read is not one that is missing.
 std::optional<std::string> NoDescriptorFree(int fd) {
@@ -62,7 +95,7 @@ std::optional<std::string> CannotDraw(int fd, const std::string& name) {
     return CannotSetUp(fd, term);
   }
   const auto has = [](const char* capability) {
-    const char* value = tigetstr(capability);
+    const char* value = StringCapability(capability);
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
   };
   std::optional<std::string> why;
@@ -216,24 +249,28 @@ pc::Nanos CursesTerminal::CoarseNow() {
 }
 
 std::string_view CursesTerminal::String(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  const char* value = StringCapability(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }
 
-bool CursesTerminal::Flag(const char* name) { return tigetflag(name) > 0; }
+bool CursesTerminal::Flag(const char* name) {
+  return WithName(name, [](char* copy) { return tigetflag(copy); }) > 0;
+}
 
-int CursesTerminal::Number(const char* name) { return tigetnum(name); }
+int CursesTerminal::Number(const char* name) {
+  return WithName(name, [](char* copy) { return tigetnum(copy); });
+}
 
 std::optional<std::string> CursesTerminal::Format(std::string_view capability, int first, int second) {
-  // tiparm's result lasts until its next call.
-  const char* text = tiparm(std::string(capability).c_str(), first, second);
+  // The result lasts until the next call.
+  const char* text = Filled(capability, first, second);
   if (text == nullptr) return std::nullopt;
   return std::string(text);
 }
 
 std::optional<std::string> CursesTerminal::Format(std::string_view capability, const char* text) {
-  const char* filled = tiparm(std::string(capability).c_str(), text);
+  const char* filled = Filled(capability, text);
   if (filled == nullptr) return std::nullopt;
   return std::string(filled);
 }

@@ -1,8 +1,9 @@
 #include "host/win32/file_lock.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "host/win32/file_handle.h"
+#include "pc/retry_pause.h"
 
 namespace host::win32 {
 
@@ -14,6 +15,20 @@ class SteadyClock : public WaitClock {
   void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 };
 
+// The pauses of the rule both hosts wait by, on a clock that sleeps in
+// whole milliseconds: each rounded up to one.
+class InWholeMilliseconds : public pc::RetryClock {
+ public:
+  explicit InWholeMilliseconds(WaitClock& clock) : clock_(clock) {}
+  pc::Deadline Now() override { return clock_.Now(); }
+  void Pause(std::chrono::nanoseconds length) override {
+    clock_.Pause(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
+  }
+
+ private:
+  WaitClock& clock_;
+};
+
 }  // namespace
 
 WaitClock& SystemWaitClock() {
@@ -22,16 +37,8 @@ WaitClock& SystemWaitClock() {
 }
 
 bool TryUntil(Deadline deadline, const std::function<bool()>& attempt, WaitClock& clock) {
-  using namespace std::chrono;
-  DWORD pause = 1;
-  for (;;) {
-    if (attempt()) return true;
-    const auto now = clock.Now();
-    if (now >= deadline) return false;
-    const auto left = duration_cast<milliseconds>(deadline - now).count() + 1;
-    clock.Pause(static_cast<DWORD>(std::min<long long>(pause, left)));
-    pause = std::min<DWORD>(pause * 2, 25);
-  }
+  InWholeMilliseconds paced(clock);
+  return pc::RetryUntil(paced, deadline, attempt);
 }
 
 DWORD OpenWaiting(const std::wstring& path, DWORD access, DWORD flags, Deadline deadline, HANDLE& file) {

@@ -849,7 +849,10 @@ struct FileSystemKinds : PosixFileSystem {
   using PosixFileSystem::PosixFileSystem;
   bool Pseudo(const std::string& path) {
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    const bool pseudo = fd >= 0 && OnPseudoFileSystem(fd);
+    bool pseudo = false;
+    if (fd >= 0) {
+      EXPECT_EQ(CheckFileSystem(fd, pseudo), 0) << path;
+    }
     if (fd >= 0) ::close(fd);
     return pseudo;
   }
@@ -1015,15 +1018,7 @@ TEST(PosixFileSystem, WithoutOpenFileDescriptionLocksFlockOrdersTheSaves) {
 }
 
 TEST(PosixFileSystem, ALockOfAnyKindThatAnotherProgramHoldsIsWaitedFor) {
-  const struct {
-    const char* what;
-    OtherLock how;
-  } kinds[] = {
-      {"flock(1)", OtherLock::FlockCommand},
-      {"an fcntl record lock", OtherLock::Record},
-      {"an open-file-description lock", OtherLock::OpenFileDescription},
-  };
-  for (const auto& kind : kinds) {
+  for (const auto& kind : testing_support::kOtherLocks) {
     for (bool hard_link : {false, true}) {
       TempFolder folder;
       folder.Write("VCRAFT.CFG", "7,1,15,1,14,1\r\n");
