@@ -199,10 +199,11 @@ TEST(Mouse, AButtonReleasedAsTheProgramEndsIsReportedToItNotToTheShell) {
   }
 }
 
-TEST(Paste, APasteWithNoEndMarkEndsAtTheFirstQuietMoment) {
+TEST(Paste, APasteWithNoEndMarkEndsAtTheAnswerAskedForOnceItWentQuiet) {
   // The start mark typed, or the terminal cut off mid-paste: F1, F3, Enter
-  // and clicks work once the terminal has been quiet, and the terminal's
-  // answers to the frames drawn meanwhile are never typed.
+  // and clicks work once the terminal has answered the question asked when
+  // the paste went quiet, and the terminal's answers to the frames drawn
+  // meanwhile are never typed.
   testing_support::TempFolder folder;
   PtyTerminal t;
   ASSERT_TRUE(LaunchSettled(t, folder)) << t.Screen() << t.Stderr();

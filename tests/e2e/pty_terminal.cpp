@@ -25,14 +25,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void WriteBack(const char* bytes, size_t length, void* user) {
-  const int fd = *static_cast<int*>(user);
+void WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<size_t>(n);
   }
+}
+
+void WriteBack(const char* bytes, size_t length, void* user) {
+  auto* line = static_cast<AnswerLine*>(user);
+  if (line->held) {
+    line->queued.append(bytes, length);
+    return;
+  }
+  WriteAll(line->fd, bytes, length);
 }
 
 int ColourIndex(const VTermColor& colour, bool foreground) {
@@ -72,7 +80,10 @@ PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns)
     auto* props = static_cast<Props*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) props->alternate_screen = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) props->cursor_visible = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    if (prop == VTERM_PROP_CURSORSHAPE) {
+      props->cursor_underline = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+      props->cursor_shape = value->number;
+    }
     if (prop == VTERM_PROP_CURSORBLINK) props->cursor_blink = value->boolean != 0;
     return 1;
   };
@@ -99,10 +110,12 @@ void PtyTerminal::Start(const std::string& program, const std::string& folder,
   size.ws_col = static_cast<unsigned short>(columns_);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
   ::tcgetattr(slave_, &modes_before_);
+  props_before_ = props_;
   if (!typeahead_.empty() && ::write(master_, typeahead_.data(), typeahead_.size()) < 0) {
     throw std::runtime_error("typeahead");
   }
-  if (answers_ && answer_delay_.count() == 0) vterm_output_set_callback(vt_, WriteBack, &master_);
+  answer_line_.fd = master_;
+  if (answers_ && answer_delay_.count() == 0) vterm_output_set_callback(vt_, WriteBack, &answer_line_);
   if (answers_ && answer_delay_.count() > 0) {
     vterm_output_set_callback(
         vt_,
@@ -178,7 +191,7 @@ int PtyTerminal::SendLateAnswers() {
   const auto now = Clock::now();
   while (!late_answers_.empty() && late_answers_.front().first <= now) {
     const std::string& answer = late_answers_.front().second;
-    WriteBack(answer.data(), answer.size(), &master_);
+    WriteBack(answer.data(), answer.size(), &answer_line_);
     late_answers_.erase(late_answers_.begin());
   }
   if (late_answers_.empty()) return -1;
@@ -212,7 +225,7 @@ bool PtyTerminal::Pump(int timeout_ms) {
   }
   Feed(buffer, mouse_off);
   cursor_at_mouse_off_ = Cursor();
-  if (!before_mouse_off_.empty()) WriteBack(before_mouse_off_.data(), before_mouse_off_.size(), &master_);
+  if (!before_mouse_off_.empty()) WriteAll(master_, before_mouse_off_.data(), before_mouse_off_.size());
   Feed(buffer + mouse_off, chunk.size() - mouse_off);
   return true;
 }
@@ -285,6 +298,22 @@ void PtyTerminal::Send(const std::string& bytes) {
   Pump(20);
 }
 
+void PtyTerminal::ReleaseAnswers() {
+  answer_line_.held = false;
+  WriteAll(master_, answer_line_.queued.data(), answer_line_.queued.size());
+  answer_line_.queued.clear();
+  Pump(20);
+}
+
+void PtyTerminal::ReleaseAnswerBytes(std::size_t bytes) {
+  bytes = std::min(bytes, answer_line_.queued.size());
+  WriteAll(master_, answer_line_.queued.data(), bytes);
+  answer_line_.queued.erase(0, bytes);
+  Pump(20);
+}
+
+void PtyTerminal::NoAlternateScreen() { vterm_screen_enable_altscreen(screen_, 0); }
+
 void PtyTerminal::Click(int row, int column) {
   // A terminal reports nothing with no mouse mode set (this emulator would
   // send X10 reports all the same).
@@ -331,14 +360,15 @@ bool PtyTerminal::CursorColourGivenBack() const {
 }
 
 bool PtyTerminal::CursorShapeGivenBack() const {
-  // The last CSI Ps SP q: none, or 0.
-  for (std::size_t at = output_.size(); at > 0 && (at = output_.rfind(" q", at - 1)) != std::string::npos;) {
-    std::size_t start = at;
-    while (start > 0 && output_[start - 1] >= '0' && output_[start - 1] <= '9') --start;
-    if (start < 2 || output_.compare(start - 2, 2, "\x1b[") != 0) continue;
-    return output_.substr(start, at - start) == "0";
-  }
-  return true;
+  if (props_.cursor_shape == props_before_.cursor_shape && props_.cursor_blink == props_before_.cursor_blink) return true;
+  // Asked nothing, a terminal cannot tell its shape: terminfo's Se for the
+  // tests' TERM (a steady block) is all there is to give back.
+  return !answers_ && props_.cursor_shape == VTERM_PROP_CURSORSHAPE_BLOCK && !props_.cursor_blink;
+}
+
+void PtyTerminal::SetCursorStyle(int style) {
+  const std::string set = "\x1b[" + std::to_string(style) + " q";
+  vterm_input_write(vt_, set.data(), set.size());
 }
 
 bool PtyTerminal::Paste(const std::string& bytes, std::chrono::milliseconds limit) {

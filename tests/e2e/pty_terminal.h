@@ -30,6 +30,13 @@ struct Cell {
 // The glyph of a cell covered by the wide character before it.
 inline constexpr char32_t kCoveredCell = U'\uFFFF';
 
+// The way back of the emulator's answers to the program, held back or not.
+struct AnswerLine {
+  int fd = -1;
+  bool held = false;
+  std::string queued;
+};
+
 class PtyTerminal {
  public:
   PtyTerminal(int rows = 25, int columns = 80);
@@ -61,6 +68,16 @@ class PtyTerminal {
   // terminal, as over a remote link; a request is read only while the test
   // takes the output in.
   void AnswerLate(std::chrono::milliseconds delay) { answer_delay_ = delay; }
+  // The terminal's answers wait behind what is sent until ReleaseAnswers, as
+  // over a link that delivers late what the terminal sent in one go: a
+  // paste, then the answers to what the program asked meanwhile.
+  void HoldAnswers() { answer_line_.held = true; }
+  void ReleaseAnswers();
+  // Only the first `bytes` of the answers held go, and the rest waits on.
+  void ReleaseAnswerBytes(std::size_t bytes);
+  // A terminal with no alternate screen (GNU screen's default): what the
+  // program draws stays on the one screen after it ends.
+  void NoAlternateScreen();
   // Sends `bytes` just before the terminal takes in the program's turning
   // mouse reports off, while they are on: a button released at that moment.
   void SendBeforeMouseOff(std::string bytes) { before_mouse_off_ = std::move(bytes); }
@@ -128,9 +145,12 @@ class PtyTerminal {
   bool ModeSet(int mode) const;
   // The cursor colour the program set, if any, was given back after it.
   bool CursorColourGivenBack() const;
-  // The cursor shape the program set, if any, was given back to the user's
-  // own (DECSCUSR 0) after it.
+  // The cursor's shape and blinking are what they were before the program
+  // started (on a terminal that never answers, or terminfo's Se).
   bool CursorShapeGivenBack() const;
+  // The user's own cursor shape, set before the program starts (DECSCUSR
+  // `style`: 1 a blinking block, 2 a steady one, ... 6 a steady bar).
+  void SetCursorStyle(int style);
   pid_t Pid() const { return child_; }
   // The terminal modes now, as `stty -g` would tell them.
   termios Modes() const;
@@ -157,7 +177,9 @@ class PtyTerminal {
     bool cursor_visible = true;
     bool cursor_underline = false;
     bool cursor_blink = false;
+    int cursor_shape = 0;
   } props_;
+  Props props_before_;  // as the program found them
   std::optional<CursorPlace> cursor_at_mouse_off_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -171,6 +193,7 @@ class PtyTerminal {
   bool answers_ = true;
   std::chrono::milliseconds answer_delay_{0};
   std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> late_answers_;
+  AnswerLine answer_line_;
   bool wide_ = false;
   std::string utf8_rest_;             // a character cut short by the read, for DrawWide
   std::vector<char32_t> wide_glyphs_;  // what each stand-in ideograph of DrawWide shows

@@ -155,7 +155,8 @@ void CursesTerminal::Open() {
   ::setenv("COLUMNS", std::to_string(columns).c_str(), 1);
   if (newterm(nullptr, out_, in_) == nullptr) throw std::runtime_error(CannotSetUp(out_fd_, "TERM=" + term_));
   curses_ = true;
-  for (const char* restore : {"sgr0", "cnorm", "rmcup"}) signals::AppendRestore(Control(*this, restore));
+  // What endwin writes, for the fatal path, after the program's hand-back.
+  for (const char* restore : {"cnorm", "rmcup"}) signals::AppendRestore(Control(*this, restore));
   cbreak();
   noecho();
   nonl();
@@ -183,8 +184,9 @@ void CursesTerminal::HoldSignals(bool every) {
 
 void CursesTerminal::ReleaseSignals() { ::sigprocmask(SIG_SETMASK, &before_hold_, nullptr); }
 
-void CursesTerminal::ProtectModes(std::string_view off, std::string_view on) {
-  signals::AppendRestore(off);
+void CursesTerminal::ProtectModes(std::string_view hand_back, std::string_view after, std::string_view off,
+                                  std::string_view on) {
+  signals::SetHandBack(hand_back, after);
   signals::WrapStop(off, on);
 }
 

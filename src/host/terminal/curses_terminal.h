@@ -32,7 +32,8 @@ class CursesTerminal : public TerminalDevice {
   bool Opened() const override { return curses_; }
   void HoldSignals(bool every) override;
   void ReleaseSignals() override;
-  void ProtectModes(std::string_view off, std::string_view on) override;
+  void ProtectModes(std::string_view hand_back, std::string_view after, std::string_view off,
+                    std::string_view on) override;
   void RemoveHandlers() override;
   void Close() override;
 

@@ -1,8 +1,27 @@
 #include "host/terminal/input_pump.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "host/terminal/terminal_signals.h"
+
 namespace host::terminal {
+
+namespace {
+// How long a paste with no end mark, or what may be an answer, waits at
+// most: as long as an answer is waited for.
+constexpr pc::Nanos kAnswerBound = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
+}  // namespace
+
+pc::Nanos InputPump::EscapeWait() {
+  // An ESC, then a pause longer than ESCDELAY, then the rest of the answer
+  // due: over a slow link the pause falls anywhere, right after the ESC too.
+  const bool due = terminal_.Awaiting() || (style_due_by_ && terminal_.Now() < *style_due_by_);
+  if (due && decoder_.PendingMayBeAnswer()) return std::max(escape_wait_, kAnswerBound);
+  return escape_wait_;
+}
+
+void InputPump::ExpectCursorStyle() { style_due_by_ = terminal_.Now() + kAnswerBound; }
 
 InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
   Taken taken;
@@ -19,16 +38,36 @@ InputPump::Taken InputPump::Read(std::vector<pc::Event>& out) {
     }
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), out);
     last_input_ = terminal_.Now();
-    taken.answers += decoder_.TakeAnswers();
+    const int answers = decoder_.TakeAnswers();
+    taken.answers += answers;
     if (auto report = decoder_.TakeReport()) taken.report = report;
+    if (auto style = decoder_.TakeCursorStyle()) taken.cursor_style = style;
+    if (answers > 0 || taken.cursor_style) style_due_by_.reset();
   }
-  if (decoder_.Pending() && terminal_.Now() - last_input_ >= escape_wait_) decoder_.Timeout(out);
+  const pc::Nanos quiet = terminal_.Now() - last_input_;
+  if (decoder_.Pending() && quiet >= EscapeWait()) decoder_.Timeout(out);
+  // A paste whose end mark has not come by a quiet moment: the terminal is
+  // asked, and its answer ends the paste unless the end mark comes first. One
+  // that never answers ends it at the bound.
+  if (decoder_.PasteOpen()) {
+    if (quiet >= kAnswerBound) {
+      decoder_.EndPaste();
+    } else if (quiet >= escape_wait_ && !decoder_.PasteAsked()) {
+      taken.paste_quiet = true;
+    }
+  }
   return taken;
 }
 
 std::optional<pc::Nanos> InputPump::EscapeDue() {
-  if (!decoder_.Pending()) return std::nullopt;
-  return escape_wait_ - (terminal_.Now() - last_input_);
+  std::optional<pc::Nanos> due;
+  const pc::Nanos quiet = terminal_.Now() - last_input_;
+  if (decoder_.Pending()) due = EscapeWait() - quiet;
+  if (decoder_.PasteOpen()) {
+    const pc::Nanos paste = (decoder_.PasteAsked() ? kAnswerBound : escape_wait_) - quiet;
+    due = due ? std::min(*due, paste) : paste;
+  }
+  return due;
 }
 
 int InputPump::DropUntilAnswers(int answers, pc::Nanos deadline) {

@@ -1,10 +1,12 @@
 #pragma once
 // The terminal's input into key and click events: read a bounded amount at
-// a time, a lone ESC taken as the Esc key once the terminal has been quiet,
-// the answers to device-attributes requests counted apart, and the cursor
-// reports kept apart.
+// a time, a lone ESC taken as the Esc key once the terminal has been quiet
+// (or, while an answer is due, once the answer's bound has passed), the
+// answers to device-attributes requests counted apart, the cursor reports
+// and style kept apart, and an open paste ended by an answer or the bound.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
@@ -23,12 +25,22 @@ class InputPump {
     int answers = 0;    // answers to kAskForAnswer among what was read
     bool gone = false;  // the terminal has gone away
     std::optional<CursorReport> report;  // the last cursor report among it
+    std::optional<std::string> cursor_style;  // the cursor style reported, as it came
+    // An open paste has gone quiet: the terminal is to be asked a question,
+    // whose answer ends the paste where its end mark has not come first
+    // (AskedInPaste says it was asked).
+    bool paste_quiet = false;
   };
   // What the terminal has sent by now, as events into `out`.
   Taken Read(std::vector<pc::Event>& out);
   // A cursor report is due: see KeyDecoder::ExpectReport.
   void ExpectReport(bool expect) { decoder_.ExpectReport(expect); }
-  // How long until a lone ESC read is the Esc key, where one waits.
+  void AskedInPaste() { decoder_.AskedInPaste(); }
+  // The cursor style has been asked for: its answer is due until it comes,
+  // or the answer to a later question does, or the bound has passed.
+  void ExpectCursorStyle();
+  // How long until a lone ESC read is the Esc key or an open paste is looked
+  // at again, where one waits.
   std::optional<pc::Nanos> EscapeDue();
   // Drops the input until `answers` answers have come, or the terminal is
   // quiet or gone by `deadline` (on the terminal's clock): how many are
@@ -37,9 +49,13 @@ class InputPump {
 
  private:
   TerminalDevice& terminal_;
+  // How long the terminal must be quiet before what waits is taken as it stands.
+  pc::Nanos EscapeWait();
+
   KeyDecoder decoder_;
   pc::Nanos escape_wait_;
   pc::Nanos last_input_ = 0;
+  std::optional<pc::Nanos> style_due_by_;
 };
 
 }  // namespace host::terminal

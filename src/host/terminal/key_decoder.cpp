@@ -61,6 +61,29 @@ std::optional<CursorReport> ReportOf(std::string_view parameters) {
   return CursorReport{*row, *column};
 }
 
+// F3's own forms ending in R: CSI R, and CSI 1 ; m R with a modifier m
+// (2 Shift, 3 Alt, 5 Ctrl, ...). Any other parameters are a report or noise.
+bool ExactF3(std::string_view parameters) {
+  if (parameters.empty()) return true;
+  if (parameters.size() < 3 || parameters.size() > 5 || parameters.compare(0, 2, "1;") != 0) return false;
+  int modifier = 0;
+  for (const char c : parameters.substr(2)) {
+    if (c < '0' || c > '9') return false;
+    modifier = modifier * 10 + (c - '0');
+  }
+  return modifier >= 2;
+}
+
+// The cursor style in a DECRQSS answer's body ("2 q"): its number as it
+// came, at most two digits, or nothing where it is no answer for the style.
+std::optional<std::string> CursorStyleOf(std::string_view body) {
+  constexpr std::string_view kFinal = " q";
+  if (body.size() < kFinal.size() || body.substr(body.size() - kFinal.size()) != kFinal) return std::nullopt;
+  const std::string_view number = body.substr(0, body.size() - kFinal.size());
+  if (number.size() > 2 || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return std::string(number);
+}
+
 }  // namespace
 
 std::optional<pc::Key> KeyDecoder::FunctionKey(int number, char final) const {
@@ -183,7 +206,11 @@ KeyDecoder::Decoded KeyDecoder::DecodeCsi(std::string_view s, std::size_t start)
   if (final == '~' && parameters == "200") return {i + 1, {}, Mode::Paste};
   if (final == 'R') {
     const std::optional<CursorReport> report = ReportOf(parameters);
-    if (report && (expect_report_ || report->row != 1)) return {i + 1, {}, {}, false, report};
+    if (report && expect_report_) return {i + 1, {}, {}, false, report};
+    if (ExactF3(parameters)) return {i + 1, KeyEvent(Code::F3), {}};
+    Decoded dropped = whole;
+    dropped.unasked_report = report.has_value();
+    return dropped;
   }
   int first = 0;
   bool has_first = false;
@@ -216,9 +243,37 @@ KeyDecoder::Decoded KeyDecoder::DecodeEscape(std::string_view s) const {
   }
   if (s[start] == 'O') return DecodeSs3(s, start + 1);
   if (s[start] == '[') return DecodeCsi(s, start + 1);
+  if (start == 1 && s[1] == 'P') return DecodeDcs(s);
   // ESC and an ordinary key in one burst (tmux and screen send an Esc and the
   // next key typed soon after it so): the Esc key, then that key.
   return {1, KeyEvent(Code::Escape), {}};
+}
+
+KeyDecoder::Decoded KeyDecoder::DecodeDcs(std::string_view s) {
+  // ESC P 0|1 $ r ... ST answers DECRQSS, and only that begins so: ESC P
+  // and anything else is Alt-Shift-P and what follows, as keys.
+  const Decoded not_dcs{1, KeyEvent(Code::Escape), {}};
+  constexpr std::string_view kHead = "$r";
+  if (s.size() < 3) return {};
+  if (s[2] != '0' && s[2] != '1') return not_dcs;
+  for (std::size_t k = 0; k < kHead.size(); ++k) {
+    if (3 + k >= s.size()) return {};
+    if (s[3 + k] != kHead[k]) return not_dcs;
+  }
+  const std::size_t body = 3 + kHead.size();
+  for (std::size_t i = body; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == kEsc) {
+      if (i + 1 >= s.size()) return {};
+      if (s[i + 1] != '\\') return {i, {}, {}};  // cut off: the ESC begins what follows
+      Decoded answer{i + 2, {}, {}};
+      if (s[2] == '1') answer.cursor_style = CursorStyleOf(s.substr(body, i - body));
+      return answer;
+    }
+    if (c < 0x20 || c > 0x7E) return {i, {}, {}};
+    if (i - body >= kLongestSequence) return {i, {}, Mode::DcsRest};
+  }
+  return {};
 }
 
 KeyDecoder::Decoded KeyDecoder::DecodeOne(std::string_view s) const {
@@ -232,7 +287,11 @@ KeyDecoder::Decoded KeyDecoder::DecodePasted(std::string_view s) {
     // The terminal's answers may come while a paste is open: they are no text.
     if (s.size() > 2 && s[1] == '[' && (s[2] == '?' || (s[2] >= '0' && s[2] <= '9'))) {
       const Decoded csi = DecodeCsi(s, 2);
-      if (csi.used == 0 || csi.answer || csi.report) return csi;
+      if (csi.used == 0 || csi.answer || csi.report || csi.unasked_report) return csi;
+    }
+    if (s.size() > 1 && s[1] == 'P') {
+      const Decoded dcs = DecodeDcs(s);
+      if (!dcs.event) return dcs;
     }
     return {1, {}, {}};  // an escape sequence inside a paste is text, and ESC is no text
   }
@@ -254,6 +313,20 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
   const std::string_view all = pending_;
   while (done < all.size()) {
     const std::string_view rest = all.substr(done);
+    if (mode_ == Mode::DcsRest) {
+      // Its text is dropped up to its ST; a control byte was never part of it.
+      const auto c = static_cast<unsigned char>(rest[0]);
+      if (c >= 0x20 && c <= 0x7E) {
+        ++done;
+        continue;
+      }
+      if (c == kEsc) {
+        if (rest.size() < 2) break;
+        if (rest[1] == '\\') done += 2;
+      }
+      mode_ = after_discard_;
+      continue;
+    }
     if (mode_ == Mode::Discard) {
       // Parameter and intermediate bytes go on the sequence; its final byte
       // ends it; anything else was never part of it.
@@ -262,11 +335,11 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
         ++done;
         continue;
       }
+      mode_ = after_discard_;
       if (c >= 0x40 && c <= 0x7E) {
         ++done;
-        if (c == 'c' && discarding_answer_) ++answers_;
+        if (c == 'c' && discarding_answer_) CountAnswer();
       }
-      mode_ = after_discard_;
       discarding_answer_ = false;
       continue;
     }
@@ -276,17 +349,19 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
     done += step.used;
     if (step.event) out.push_back(*step.event);
     if (step.report) report_ = step.report;
-    if (step.then == Mode::Discard) {
+    if (step.cursor_style) cursor_style_ = step.cursor_style;
+    if (step.then == Mode::Discard || step.then == Mode::DcsRest) {
       // The rest of the sequence is dropped, and the paste, if one is open, goes on.
       after_discard_ = mode_;
       discarding_answer_ = step.answer;
-      mode_ = Mode::Discard;
+      mode_ = *step.then;
     } else if (step.answer) {
-      ++answers_;
+      CountAnswer();
     } else if (step.then) {
       mode_ = *step.then;
       paste_steps_ = 0;
       after_cr_ = false;
+      paste_asked_ = false;
     } else if (pasting && ++paste_steps_ >= kPasteLimit) {
       mode_ = Mode::PasteRest;
     }
@@ -294,22 +369,15 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<pc::Event>& out) {
   pending_.erase(0, done);
 }
 
-void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
-  switch (mode_) {
-    case Mode::Paste:
-      // A paste whose end mark never came (the terminal was cut off, the
-      // mark was typed or lost on the way) ends here, as a sequence cut short does.
-    case Mode::Discard:
-    case Mode::PasteRest:
-      mode_ = Mode::Keys;
-      break;
-    case Mode::Keys:
-      // Lone Escs are Esc keys; a sequence cut short is dropped.
-      if (pending_.find_first_not_of(kEsc) == std::string::npos) {
-        for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(KeyEvent(Code::Escape));
-      }
-      break;
+void KeyDecoder::CountAnswer() {
+  ++answers_;
+  if (paste_asked_ && (mode_ == Mode::Paste || mode_ == Mode::PasteRest)) {
+    mode_ = Mode::Keys;
+    paste_asked_ = false;
   }
+}
+
+void KeyDecoder::CutShort() {
   after_discard_ = Mode::Keys;
   discarding_answer_ = false;
   // The terminal's answer cut short by the quiet moment: its rest, when it
@@ -329,17 +397,67 @@ void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
   pending_.clear();
 }
 
+void KeyDecoder::Timeout(std::vector<pc::Event>& out) {
+  switch (mode_) {
+    case Mode::Paste:
+    case Mode::PasteRest:
+      // A pause is no end of a paste: what waits is the start of its end
+      // mark or of an answer, whose rest may still come.
+      return;
+    case Mode::Discard:
+    case Mode::DcsRest:
+      // The sequence cut short is dropped; a paste it was in goes on.
+      mode_ = after_discard_;
+      discarding_answer_ = false;
+      if (PasteOpen()) return;
+      break;
+    case Mode::Keys:
+      // Lone Escs are Esc keys; a sequence cut short is dropped.
+      if (pending_.find_first_not_of(kEsc) == std::string::npos) {
+        for (std::size_t i = 0; i < pending_.size(); ++i) out.push_back(KeyEvent(Code::Escape));
+      }
+      break;
+  }
+  CutShort();
+}
+
+void KeyDecoder::EndPaste() {
+  if (!PasteOpen()) return;
+  mode_ = Mode::Keys;
+  paste_asked_ = false;
+  after_cr_ = false;
+  CutShort();
+}
+
+bool KeyDecoder::PasteOpen() const {
+  const auto pasting = [](Mode mode) { return mode == Mode::Paste || mode == Mode::PasteRest; };
+  if (mode_ == Mode::Discard || mode_ == Mode::DcsRest) return pasting(after_discard_);
+  return pasting(mode_);
+}
+
+bool KeyDecoder::PendingMayBeAnswer() const {
+  if (mode_ != Mode::Keys || pending_.empty() || pending_[0] != kEsc) return false;
+  std::string_view rest = std::string_view(pending_).substr(1);
+  if (!rest.empty() && rest[0] == kEsc) rest.remove_prefix(1);  // an Esc key, then the answer's ESC
+  if (rest.empty()) return true;
+  if (rest[0] == 'P') return true;  // a DCS answer's head is left waiting only while it may be one
+  return rest[0] == '[' && rest.find_first_not_of("0123456789;?", 1) == std::string_view::npos;
+}
+
 bool KeyDecoder::Pending() const {
   switch (mode_) {
     case Mode::Keys:
       return !pending_.empty();
     case Mode::Discard:
       return !answer_cut_;  // the rest of a cut answer is waited for until something comes
+    case Mode::DcsRest:
+      return true;
     case Mode::Paste:
     case Mode::PasteRest:
-      break;
+      // A pause ends nothing in a paste: see PasteOpen.
+      return false;
   }
-  return true;
+  return false;
 }
 
 }  // namespace host::terminal

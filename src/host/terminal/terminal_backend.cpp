@@ -72,18 +72,18 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     }
     writer_.emplace(StringsOf(terminal_, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
-    const TerminalModes modes = ModesOf(terminal_, environment_, options.mouse);
+    modes_ = ModesOf(terminal_, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
-    terminal_.ProtectModes(modes.off, modes.on);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
     terminal_.SetAnswers(true);  // until a request goes unanswered
-    modes_off_ = modes.off;
-    cursor_shape_ = modes.cursor_shape;
-    terminal_.Write(modes.on);
+    // The user's cursor shape is asked for before it is changed.
+    terminal_.Write(modes_.ask_shape + modes_.On());
     // How wide the line drawing is, asked before the first frame (the request
     // after the probe is the frame's own), and again after every stop.
     if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(terminal_);
     Probe();
+    if (!modes_.ask_shape.empty()) input_.ExpectCursorStyle();
   } catch (...) {
     HandBack();
     terminal_.ReleaseSignals();
@@ -106,15 +106,13 @@ void TerminalBackend::HandBack() {
   if (terminal_.Opened()) {
     // The modes off first, then the last question: every mouse report sent
     // before the terminal read them comes before its answer, and is dropped
-    // with what else is read up to it, rather than left to the shell.
-    if (!modes_off_.empty()) {
-      terminal_.Write(modes_off_);
+    // with what else is read up to it, rather than left to the shell. Curses
+    // then writes its own part (cnorm, rmcup), and the device the shape
+    // after it: each once.
+    const std::string hand_back = modes_.HandBack();
+    if (!hand_back.empty()) {
+      terminal_.Write(hand_back);
       flow_.AwaitLastAnswer(input_);
-    }
-    if (writer_) {
-      std::string normal;
-      writer_->Normal(normal);
-      terminal_.Write(normal);
     }
   }
   terminal_.Close();
@@ -131,7 +129,20 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   const InputPump::Taken taken = input_.Read(out);
   if (taken.report) TakeReport(*taken.report);
+  // The user's own shape, to be given back on every way out; an answer to a
+  // later question says none will come.
+  if (!modes_.shape_known && (taken.cursor_style || taken.answers > 0 || !flow_.Answers())) {
+    modes_.ShapeReported(taken.cursor_style);
+    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
+    if (drawn_cursor_visible_) terminal_.Write(modes_.Shape());
+  }
   flow_.Answered(taken.answers);
+  if (taken.paste_quiet) {
+    // An answer already due does as well as a new one: it comes after
+    // everything the terminal sent before it.
+    if (flow_.Answers() && !flow_.Awaiting()) flow_.Ask();
+    input_.AskedInPaste();
+  }
   // The probe's request is the last one asked: an answer ends it.
   if (probing_ && taken.answers > 0) EndProbe();
   EndProbeAtBound();
@@ -239,6 +250,11 @@ void TerminalBackend::TakeWakeups() {
     // After a stop the terminal may be another one (a multiplexer attached
     // elsewhere), and the probe's answer may have been taken by the stop.
     if (terminal_.TakeResumed()) {
+      // The stop may have dropped the answer on the cursor's shape too.
+      if (!modes_.shape_known && !modes_.ask_shape.empty()) {
+        terminal_.Write(modes_.ask_shape);
+        input_.ExpectCursorStyle();
+      }
       Probe();
       notice_.Overdrawn();  // the probe's line and blank, where the notice stands
     }
@@ -285,7 +301,7 @@ bool TerminalBackend::Redraw(bool everything) {
   }
   frame_.clear();
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
-  if (sent && cursor_visible_) frame_ += cursor_shape_;
+  if (sent && cursor_visible_) frame_ += modes_.Shape();
   sent = writer_->Write(cells_, frame_) || sent;
   drawn_ = true;
   // Shown or hidden, the cursor stands where the PC keeps it: braille

@@ -20,6 +20,7 @@
 #include "host/terminal/input_pump.h"
 #include "host/terminal/terminal_device.h"
 #include "host/terminal/terminal_environment.h"
+#include "host/terminal/terminal_modes.h"
 #include "host/terminal/too_small_notice.h"
 #include "pc/backend.h"
 
@@ -123,8 +124,7 @@ class TerminalBackend : public pc::Backend {
   bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
   std::string frame_;           // the bytes of one frame
-  std::string modes_off_;       // undoes the modes SetUp made
-  std::string cursor_shape_;    // the PC's blinking underline, where it is taken
+  TerminalModes modes_;         // the modes SetUp made, with their undoing
 };
 
 }  // namespace host::terminal

@@ -33,22 +33,34 @@ TerminalModes ModesOf(TerminalDevice& terminal, const TerminalEnvironment& envir
   }
   // And the PC's shape, a blinking underline (DECSCUSR 3), where the
   // terminal takes it: xterm draws a block cursor of the text's own colour
-  // black on black, and so hid it in the entry. 0 gives back the user's own.
+  // black on black, and so hid it in the entry. DECSCUSR 0 gives back only
+  // the terminal's default (xterm's is a blinking block): the terminal is
+  // asked for the user's own, and that is given back where it answers.
   const std::string shape(terminal.String("Ss"));
   if (!shape.empty()) {
     const auto set = terminal.Format(shape, 3);
     const std::string underline = set ? WithoutPadding(*set) : std::string();
+    const std::string restore = Control(terminal, "Se");
     const auto reset = terminal.Format(shape, 0);
-    if (!underline.empty() && reset) {
+    if (!underline.empty() && (!restore.empty() || reset)) {
       modes.cursor_shape = underline;
-      off += WithoutPadding(*reset);
+      modes.shape_back = !restore.empty() ? restore : WithoutPadding(*reset);
     }
   } else if (environment.XtermLike()) {
     modes.cursor_shape = "\x1b[3 q";
-    off += "\x1b[0 q";
+    modes.shape_back = "\x1b[0 q";
   }
-  on += modes.cursor_shape;
+  if (!modes.cursor_shape.empty()) modes.ask_shape = "\x1bP$q q\x1b\\";
+  modes.shape_known = modes.ask_shape.empty();
+  // sgr0 may leave the colours (op resets them), and the screen is cleared
+  // in them.
+  for (const char* name : {"sgr0", "op", "clear"}) modes.leave += Control(terminal, name);
   return modes;
+}
+
+void TerminalModes::ShapeReported(std::optional<std::string_view> number) {
+  shape_known = true;
+  if (number && !cursor_shape.empty()) shape_back = "\x1b[" + std::string(*number) + " q";
 }
 
 }  // namespace host::terminal

@@ -31,10 +31,15 @@ struct SignalState {
   bool have_termios = false;
   int in_fd = STDIN_FILENO;
   int out_fd = STDOUT_FILENO;
-  // The prepared restore (sgr0, cnorm, rmcup and the program's own modes),
-  // written as it is.
+  // The prepared restore, written as it is: the program's hand-back (its
+  // modes undone, the colours reset, the screen cleared), then curses's
+  // cnorm and rmcup.
+  char hand_back[256] = {};
+  std::size_t hand_back_length = 0;
   char restore[256] = {};
   std::size_t restore_length = 0;
+  char after[64] = {};  // then the user's cursor shape
+  std::size_t after_length = 0;
   // Around a stop: the modes undone and made again, and curses's own handler.
   char stop_before[128] = {};
   std::size_t stop_before_length = 0;
@@ -83,8 +88,14 @@ void Write(const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: the modes, the main screen and a visible cursor.
-void WriteRestore() { Write(g_signals.restore, g_signals.restore_length); }
+// Async-signal-safe: the program's modes off and the screen in the
+// terminal's own colours, the main screen and a visible cursor, the user's
+// cursor shape.
+void WriteRestore() {
+  Write(g_signals.hand_back, g_signals.hand_back_length);
+  Write(g_signals.restore, g_signals.restore_length);
+  Write(g_signals.after, g_signals.after_length);
+}
 
 void PutModesBack() {
   if (g_signals.have_termios) ::tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.saved_termios);
@@ -239,7 +250,41 @@ void AppendRestore(std::string_view control) {
   g_signals.restore_length += control.size();
 }
 
+namespace {
+
+// The strings the handlers write, changed with every signal the handlers
+// take held, so that none finds one half copied.
+class HeldWhileCopied {
+ public:
+  HeldWhileCopied() {
+    const sigset_t taken = Taken();
+    ::sigprocmask(SIG_BLOCK, &taken, &before_);
+  }
+  ~HeldWhileCopied() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldWhileCopied(const HeldWhileCopied&) = delete;
+  HeldWhileCopied& operator=(const HeldWhileCopied&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+}  // namespace
+
+void SetHandBack(std::string_view hand_back, std::string_view after) {
+  const HeldWhileCopied held;
+  if (!Copy(hand_back, g_signals.hand_back, sizeof g_signals.hand_back, g_signals.hand_back_length)) {
+    g_signals.hand_back_length = 0;
+  }
+  if (!Copy(after, g_signals.after, sizeof g_signals.after, g_signals.after_length)) g_signals.after_length = 0;
+}
+
 void WrapStop(std::string_view before, std::string_view after) {
+  if (g_signals.stop_wrapped) {
+    const HeldWhileCopied held;
+    Copy(before, g_signals.stop_before, sizeof g_signals.stop_before, g_signals.stop_before_length);
+    Copy(after, g_signals.stop_after, sizeof g_signals.stop_after, g_signals.stop_after_length);
+    return;
+  }
   struct sigaction current {};
   if (::sigaction(SIGTSTP, nullptr, &current) != 0) return;
   // No handler of curses's: the stop is ignored here, or stops the process
@@ -284,7 +329,9 @@ void RemoveHandlers() {
 }
 
 void RestoreAndClose() {
-  WriteRestore();
+  // The backend has handed the terminal back and curses has restored its
+  // screen: only the shape is left, after curses's visible cursor.
+  Write(g_signals.after, g_signals.after_length);
   PutModesBack();
   for (int& fd : g_signals.wake_pipe) {
     if (fd >= 0) ::close(fd);

@@ -33,12 +33,18 @@ bool Live();
 // restore the terminal; `ends` takes the requests to end. std::runtime_error
 // when there is no pipe.
 void Install(int in_fd, int out_fd, posix::EndRequests& ends);
-// Adds to what a fatal signal writes to `out_fd` before the modes are put back.
+// Adds to what a fatal signal writes to `out_fd` before the modes are put
+// back, after the hand-back: what curses writes on the normal way out.
 void AppendRestore(std::string_view control);
+// What a fatal signal writes first: the program's own hand-back (its modes
+// undone, the terminal's own colours, a clear screen); and `after`, written
+// after curses's part on every way out (the user's cursor shape). Set again
+// when they change; no signal finds them half copied.
+void SetHandBack(std::string_view hand_back, std::string_view after);
 // Around a stop by Ctrl-Z, where curses takes it: `before` is written, curses
 // hands the terminal back and the process stops; once it goes on and curses
 // has the terminal again, `after` is written and the screen is drawn anew,
-// as after a new size.
+// as after a new size. Called again, it changes the two strings only.
 void WrapStop(std::string_view before, std::string_view after);
 // Whether the terminal answers kAskForAnswer, as far as is known, and whether
 // an answer is still to come. A stop asks once more after the modes are
@@ -56,7 +62,9 @@ void SetAnswerDue(std::int64_t by);
 bool TakeResumed();
 // The default actions again, and the requests to end released.
 void RemoveHandlers();
-// The prepared restore written, the modes put back, the pipe closed.
+// What follows curses's restore written, the terminal's modes put back and
+// the pipe closed. The rest of the prepared restore is the fatal path's: on
+// the normal way out the backend and curses have written it, once.
 void RestoreAndClose();
 
 // The read end of the wake-up pipe, readable once a noted signal has come.

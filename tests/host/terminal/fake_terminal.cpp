@@ -41,7 +41,10 @@ void FakeTerminal::Resize(int new_rows, int new_columns) {
   resized = true;
 }
 
-void FakeTerminal::ProtectModes(std::string_view off, std::string_view on) {
+void FakeTerminal::ProtectModes(std::string_view hand_back, std::string_view after, std::string_view off,
+                                std::string_view on) {
+  protected_hand_back = hand_back;
+  protected_after = after;
   protected_off = off;
   protected_on = on;
 }

@@ -89,13 +89,14 @@ class FakeTerminal : public host::terminal::TerminalDevice {
   bool resumed = false;
 
   bool opened = false, closed = false;
-  std::string protected_off, protected_on;
+  std::string protected_hand_back, protected_after, protected_off, protected_on;
 
   void Open() override { opened = true; }
   bool Opened() const override { return opened; }
   void HoldSignals(bool) override {}
   void ReleaseSignals() override {}
-  void ProtectModes(std::string_view off, std::string_view on) override;
+  void ProtectModes(std::string_view hand_back, std::string_view after, std::string_view off,
+                    std::string_view on) override;
   void RemoveHandlers() override {}
   void Close() override { closed = true; }
 

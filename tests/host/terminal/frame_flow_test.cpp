@@ -128,7 +128,7 @@ TEST_F(FrameFlowTest, TheEndDropsEverythingUpToTheLastAnswers) {
   terminal.Answer();
   backend.reset();
   const std::string bytes = terminal.Take();
-  const std::size_t off = bytes.find(terminal.protected_off);
+  const std::size_t off = bytes.find(terminal.protected_hand_back);
   ASSERT_NE(off, std::string::npos) << "the modes are undone";
   EXPECT_NE(bytes.find(kAsk, off), std::string::npos) << "and the terminal asked after that";
   EXPECT_TRUE(terminal.input.empty()) << "nothing is left to the shell";

@@ -273,21 +273,62 @@ TEST(KeyDecoder, APasteIsTextInWhichNoSequenceIsAKey) {
   }
 }
 
-TEST(KeyDecoder, APasteWithNoEndMarkEndsAtTheFirstQuietMoment) {
+TEST(KeyDecoder, APasteWithNoEndMarkEndsAtAnAnswerAskedForAfterItWentQuietOrWhenEnded) {
   // The terminal cut off mid-paste, the start mark typed, or its end mark
-  // lost on the way: afterwards keys and clicks are keys and clicks again.
+  // lost on the way: a quiet moment alone ends nothing, since over a bursty
+  // link the rest may still come. An answer to a question asked after it
+  // went quiet comes after everything the terminal sent, so it ends the
+  // paste; so does EndPaste, at the bound. Afterwards keys and clicks are
+  // keys and clicks again.
   const Events after = KeyEvents({F3, F1, pc::Key::Of(Code::Enter)}) + Events{pc::Event::ClickAt(22, 70)};
-  for (const std::string open : {"\x1b[200~", "\x1b[200~12", "\x1b[200~12\x1b[20", "\x1b[200~\x1b[?6"}) {
-    KeyDecoder decoder;
-    Events got;
-    decoder.Feed(open, got);
-    EXPECT_TRUE(decoder.Pending()) << Printable(open);
-    decoder.Timeout(got);
-    got.clear();
-    decoder.Feed("\x1bOR\x1b[11~\r\x1b[<0;70;22M\x1b[<0;70;22m", got);
-    EXPECT_EQ(got, after) << Printable(open);
-    EXPECT_FALSE(decoder.Pending()) << Printable(open);
+  const std::string keys = "\x1bOR\x1b[11~\r\x1b[<0;70;22M\x1b[<0;70;22m";
+  struct OpenRow {
+    std::string open;
+    std::string answer;  // the rest of the answer, after `open`
+    std::string typed;   // pasted after the quiet moment, by the answer
+  };
+  const OpenRow rows[] = {
+      {"\x1b[200~", "\x1b[?62c", ""},
+      {"\x1b[200~12", "\x1b[?62c", ""},
+      {"\x1b[200~12\x1b[20", "\x1b[?62c", "[20"},  // no end mark after all: pasted text
+      {"\x1b[200~\x1b[?6", "2c", ""},  // the answer's head came before the quiet moment
+      {"\x1b[200~" + std::string(300, 'a'), "\x1b[?62c", ""},  // past the keyboard buffer's limit
+  };
+  for (const OpenRow& row : rows) {
+    for (const bool by_answer : {true, false}) {
+      KeyDecoder decoder;
+      Events got;
+      decoder.Feed(row.open, got);
+      decoder.Timeout(got);
+      EXPECT_TRUE(decoder.PasteOpen()) << Printable(row.open) << ": a pause is no end";
+      EXPECT_FALSE(decoder.Pending()) << Printable(row.open);
+      got.clear();
+      if (by_answer) {
+        decoder.AskedInPaste();
+        decoder.Feed(row.answer, got);
+        EXPECT_EQ(decoder.TakeAnswers(), 1) << Printable(row.open);
+      } else {
+        decoder.EndPaste();
+      }
+      EXPECT_FALSE(decoder.PasteOpen()) << Printable(row.open);
+      decoder.Feed(keys, got);
+      EXPECT_EQ(got, (by_answer ? Typed(row.typed) : Events{}) + after)
+          << Printable(row.open) << (by_answer ? " ended by the answer" : " ended at the bound");
+      EXPECT_FALSE(decoder.Pending()) << Printable(row.open);
+    }
   }
+  // Unasked, an answer inside a paste is dropped and the paste goes on; the
+  // end mark before the answer ends it as ever, and the next paste needs a
+  // question of its own.
+  KeyDecoder decoder;
+  Events got;
+  decoder.Feed("\x1b[200~1\x1b[?62c2\x1b[21~", got);
+  EXPECT_TRUE(decoder.PasteOpen());
+  decoder.AskedInPaste();
+  decoder.Feed("3\x1b[201~\x1b[?62c\x1b[200~4\x1b[?62c\x1bOR", got);
+  EXPECT_TRUE(decoder.PasteOpen()) << "the answer after a new start mark was not asked for it";
+  EXPECT_EQ(got, Typed("12[21~34OR"));
+  EXPECT_EQ(decoder.TakeAnswers(), 3);
 }
 
 TEST(KeyDecoder, APasteEndsAtTheKeyboardBuffersLimit) {
@@ -295,15 +336,15 @@ TEST(KeyDecoder, APasteEndsAtTheKeyboardBuffersLimit) {
   const Events limit = Typed(std::string(KeyDecoder::kPasteLimit, 'a'));
   // Past the limit the paste is dropped up to its end mark, keys and all...
   EXPECT_EQ(Decode("\x1b[200~" + flood + "\x1b[21~\x1b[201~\x1bOR"), limit + KeyEvents({F3}));
-  // ...or, with no end mark, up to the first quiet moment.
+  // ...or, with no end mark, up to the answer asked for after it went quiet.
   KeyDecoder decoder;
   Events got;
   decoder.Feed("\x1b[200~" + flood + "\x1b[21~" + flood, got);
   EXPECT_EQ(got, limit);
-  EXPECT_TRUE(decoder.Pending());
   decoder.Timeout(got);
+  decoder.AskedInPaste();
   got.clear();
-  decoder.Feed("\x1bOR7", got);
+  decoder.Feed("\x1b[21~\x1b[?62c\x1bOR7", got);
   EXPECT_EQ(got, KeyEvents({F3}) + Typed("7"));
 }
 
@@ -351,7 +392,9 @@ TEST(KeyDecoder, TheTerminalsAnswerIsCountedAndNeverTypedInAnyMode) {
     decoder.Timeout(got);
     EXPECT_FALSE(decoder.Pending()) << Printable(before);
     decoder.Feed("4;1", got);
-    EXPECT_TRUE(decoder.Pending()) << Printable(before);
+    // Outside a paste the rest is a sequence cut short again at the next
+    // quiet moment; in a paste a pause ends nothing.
+    EXPECT_EQ(decoder.Pending(), !decoder.PasteOpen()) << Printable(before);
     decoder.Feed("c2", got);
     EXPECT_EQ(got, Typed("12")) << Printable(before);
     EXPECT_EQ(decoder.TakeAnswers(), 1) << Printable(before);
@@ -388,12 +431,14 @@ TEST(KeyDecoder, ACursorReportIsNeverF3) {
   };
   const ReportRow rows[] = {
       {"row 2, expected", true, "a\x1b[2;3Rb", {pc::Key::Character('a'), pc::Key::Character('b')}, CursorReport{2, 3}},
-      {"row 2, late", false, "\x1b[2;2R\x1b[?62c", {}, CursorReport{2, 2}},
-      {"row 24, in a paste", false, "\x1b[200~1\x1b[24;80R2\x1b[201~",
-       {pc::Key::Character('1'), pc::Key::Character('2')}, CursorReport{24, 80}},
+      {"row 2, unasked", false, "\x1b[2;2R\x1b[?62c", {}, std::nullopt},
+      {"row 2, in a paste", true, "\x1b[200~1\x1b[2;3R2\x1b[201~",
+       {pc::Key::Character('1'), pc::Key::Character('2')}, CursorReport{2, 3}},
+      {"row 24, unasked in a paste", false, "\x1b[200~1\x1b[24;80R2\x1b[201~",
+       {pc::Key::Character('1'), pc::Key::Character('2')}, std::nullopt},
       {"row 1, expected", true, "\x1b[1;3R", {}, CursorReport{1, 3}},
       {"Alt-F3, none expected", false, "\x1b[1;3R", {F3}, std::nullopt},
-      {"F3 with one parameter", true, "\x1b[2R", {F3}, std::nullopt},
+      {"one parameter, expected", true, "\x1b[2R", {}, std::nullopt},
   };
   for (const ReportRow& row : rows) {
     for (std::size_t split = 0; split <= row.bytes.size(); ++split) {
@@ -422,6 +467,86 @@ TEST(KeyDecoder, ACursorReportIsNeverF3) {
     EXPECT_FALSE(decoder.Pending()) << Printable(cut);
     decoder.Feed(std::string("2;3R").substr(cut.size() - 2) + "x", events);
     EXPECT_EQ(events, KeyEvents({pc::Key::Character('x')})) << Printable(cut);
+  }
+}
+
+TEST(KeyDecoder, OnlyF3sOwnFormsEndingInRAreF3AndNoOtherReportActs) {
+  // Reports of other forms and cursor reports nobody asked for are dropped
+  // whole, whether a report is expected or not; what follows is untouched.
+  const std::string not_f3[] = {"\x1b[2;3;1R", "\x1b[?2;3R", "\x1b[2R",   "\x1b[1R",     "\x1b[1;1R",
+                                "\x1b[;3R",    "\x1b[2;R",   "\x1b[;R",   "\x1b[1;2;3R", "\x1b[?R",
+                                "\x1b[1;R",    "\x1b[12;5R", "\x1b[0;0R", "\x1b[1;3x"};
+  for (const std::string& bytes : not_f3) {
+    for (const bool expected : {false, true}) {
+      for (std::size_t split = 0; split <= bytes.size(); ++split) {
+        KeyDecoder decoder;
+        decoder.ExpectReport(expected);
+        Events got;
+        decoder.Feed(bytes.substr(0, split), got);
+        decoder.Feed(bytes.substr(split) + "x", got);
+        EXPECT_EQ(got, Typed("x")) << Printable(bytes) << (expected ? " expected" : "") << ", split after " << split;
+        if (!expected) {
+          EXPECT_FALSE(decoder.TakeReport()) << Printable(bytes);
+        }
+      }
+    }
+  }
+  // F3's own forms are F3 while no report is expected, in any modifier state.
+  const std::string f3[] = {"\x1b[R",   "\x1b[1;2R", "\x1b[1;5R", "\x1b[1;16R", "\x1bOR",
+                            "\x1bO2R",  "\x1b[13~",  "\x1b[25~",  "\x1b[[C",    "\x1b[13;5~"};
+  for (const std::string& bytes : f3) ExpectAtEverySplit(bytes + "x", KeyEvents({F3}) + Typed("x"));
+}
+
+TEST(KeyDecoder, TheCursorStyleAnswerIsTakenAndNeverAKeyAtAnySplit) {
+  struct StyleRow {
+    std::string bytes;
+    std::optional<std::string> style;
+  };
+  const StyleRow rows[] = {
+      {"\x1bP1$r2 q\x1b\\", "2"},
+      {"\x1bP1$r q\x1b\\", ""},  // no number: the terminal's default
+      {"\x1bP1$r12 q\x1b\\", "12"},
+      {"\x1bP0$r\x1b\\", std::nullopt},       // not understood
+      {"\x1bP1$r0m\x1b\\", std::nullopt},     // an answer for something else
+      {"\x1bP1$r123 q\x1b\\", std::nullopt},  // no style has three digits
+      {"\x1bP1$r" + std::string(100, '7') + " q\x1b\\", std::nullopt},  // a runaway, dropped whole
+  };
+  for (const StyleRow& row : rows) {
+    for (const std::string before : {"a", "\x1b[200~a"}) {
+      const std::string bytes = before + row.bytes + "b" + (before.size() > 1 ? "\x1b[201~" : "") + "\x1bOR";
+      for (std::size_t split = 0; split <= bytes.size(); ++split) {
+        KeyDecoder decoder;
+        Events got;
+        decoder.Feed(bytes.substr(0, split), got);
+        decoder.Feed(bytes.substr(split), got);
+        EXPECT_EQ(got, Typed("ab") + KeyEvents({F3})) << Printable(bytes) << ", split after " << split;
+        const auto style = decoder.TakeCursorStyle();
+        EXPECT_EQ(style, row.style) << Printable(bytes) << ", split after " << split;
+        EXPECT_FALSE(decoder.Pending()) << Printable(bytes);
+      }
+    }
+  }
+  // ESC P with anything else is Alt-Shift-P and keys, as it ever was.
+  ExpectAtEverySplit("\x1bPx\x1bP2", KeyEvents({pc::Key::Of(Code::Escape)}) + Typed("Px") +
+                                          KeyEvents({pc::Key::Of(Code::Escape)}) + Typed("P2"));
+}
+
+TEST(KeyDecoder, WhatMayBeAnAnswersHeadIsToldApart) {
+  struct HeadRow {
+    std::string bytes;
+    bool may_be;
+  };
+  const HeadRow rows[] = {
+      {"\x1b", true},      {"\x1b[", true},   {"\x1b[2;", true},    {"\x1b[?62;", true},
+      {"\x1bP", true},     {"\x1bP1$", true}, {"\x1b\x1b", true},   {"\x1b\x1b[?6", true},
+      {"\x1b[21", true},   {"\x1bO", false},  {"\x1b[<0;1", false}, {"\x1b[[", false},
+  };
+  for (const HeadRow& row : rows) {
+    KeyDecoder decoder;
+    Events got;
+    decoder.Feed(row.bytes, got);
+    EXPECT_TRUE(decoder.Pending()) << Printable(row.bytes);
+    EXPECT_EQ(decoder.PendingMayBeAnswer(), row.may_be) << Printable(row.bytes);
   }
 }
 

@@ -110,7 +110,11 @@ TEST(WidthProbe, TheAnswersAreNeverKeysAndWithoutOneTheLineIsOneColumnAfterTheBo
   const Case cases[] = {
       {"a report and the answer in one read", {"\x1b[2;3R\x1b[?62;c"}, true, 0},
       {"a report split across reads", {"\x1b[2", ";3", "R\x1b[?6", "2;c"}, true, 0},
-      {"a report cut by a quiet moment", {"\x1b[2;", "+100", "3R\x1b[?62;c"}, false, 100 * kMs},
+      // Over a slow link a pause may fall anywhere in the report: while it is
+      // due, its head waits for the rest, right after the ESC too.
+      {"a report cut by a pause", {"\x1b[2;", "+100", "3R\x1b[?62;c"}, true, 100 * kMs},
+      {"a report cut after its ESC", {"\x1b", "+300", "[2;3R\x1b[?62;c"}, true, 300 * kMs},
+      {"the answer cut after its ESC", {"\x1b[2;3R\x1b", "+300", "[?62;c"}, true, 300 * kMs},
       {"a report of one column", {"\x1b[2;2R\x1b[?62;c"}, false, 0},
       {"a report with no answer after it", {"\x1b[2;3R"}, true, 250 * kMs},
       {"an answer with no report", {"\x1b[?62;c"}, false, 0},
@@ -169,22 +173,23 @@ TEST(WidthProbe, WithoutUtf8AnEastAsianLocaleStandsInWithNoProbe) {
   }
 }
 
-TEST(WidthProbe, AReportThatComesAfterTheFirstFrameRedrawsTheScreenInStandIns) {
+TEST(WidthProbe, AReportThatComesAfterTheBoundIsNobodysAndNoKey) {
   FakeTerminal terminal;
   TerminalBackend backend({}, kXterm, terminal);
   terminal.Advance(2000 * kMs);
   ASSERT_TRUE(backend.ReadyForFrame()) << "given up at the bound";
   backend.Present(Framed().Image());
   ASSERT_TRUE(Has(terminal.Take(), "\u2554"));
-  // Over a slow line the answers come after all: the report is no F3.
-  terminal.Type("\x1b[2;3R\x1b[?62;c");
-  std::vector<pc::Event> events;
-  backend.Poll(events);
-  EXPECT_TRUE(events.empty());
-  const std::string redrawn = terminal.Take();
-  EXPECT_TRUE(Has(redrawn, "\x1b[H\x1b[2J")) << "drawn anew from a clear screen";
-  EXPECT_TRUE(Has(redrawn, "+== Colors ==+"));
-  EXPECT_TRUE(AllAscii(redrawn));
+  // The probe no longer waits: a report now (a late one, or anyone's) is no
+  // F3 and does not switch the glyphs, in a paste neither.
+  for (const std::string bytes : {"\x1b[2;3R", "\x1b[200~1\x1b[2;3R2\x1b[201~", "\x1b[2;3;1R", "\x1b[2R"}) {
+    terminal.Type(bytes);
+    std::vector<pc::Event> events;
+    backend.Poll(events);
+    for (const pc::Event& event : events) EXPECT_EQ(event.key.code, pc::Key::Code::Char) << bytes;
+    backend.Present(Framed().Image());
+    EXPECT_FALSE(Has(terminal.Take(), "+== Colors ==+")) << bytes;
+  }
 }
 
 TEST(WidthProbe, TheFirstScreenWaitsOnlyBrieflyAndALateAnswerRedrawsIt) {
