@@ -299,20 +299,16 @@ bool TerminalBackend::Redraw(bool everything) {
     terminal_.ShowCursor(cursor_visible_);
     drawn_cursor_visible_ = cursor_visible_;
   }
-  frame_.clear();
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
-  if (sent && cursor_visible_) frame_ += modes_.Shape();
-  sent = writer_->Write(cells_, frame_) || sent;
-  drawn_ = true;
+  const std::string lead = sent && cursor_visible_ ? modes_.Shape() : std::string();
   // Shown or hidden, the cursor stands where the PC keeps it: braille
   // displays and screen readers follow it either way. A hidden one moves
   // through every repaint pass; its move alone asks the terminal nothing,
   // so that no answer comes between the pieces of a key split on the line.
-  const std::size_t before_move = frame_.size();
-  writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
-  sent = sent || (cursor_visible_ && frame_.size() != before_move);
-  terminal_.Output().Frame(frame_);
-  return sent;
+  const cells::SentFrame frame = writer_->Show(cells_, cursor_row_ - 1, cursor_column_ - 1, lead);
+  frame_bytes_ = frame.bytes;
+  drawn_ = true;
+  return sent || frame.cells || (cursor_visible_ && frame.cursor_bytes > 0);
 }
 
 void TerminalBackend::Present(const pc::ScreenImage& image) {
@@ -322,7 +318,7 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   cursor_column_ = image.cursor_column;
   cursor_visible_ = image.cursor_visible;
   const bool sent = Redraw(false);
-  flow_.Sent(sent && !notice_.Shown(), frame_.size());
+  flow_.Sent(sent && !notice_.Shown(), frame_bytes_);
   idle_ = false;
 }
 

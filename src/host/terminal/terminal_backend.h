@@ -123,7 +123,7 @@ class TerminalBackend : public pc::Backend {
   bool idle_ = false;        // the program has waited since the last frame
   bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
-  std::string frame_;           // the bytes of one frame
+  std::size_t frame_bytes_ = 0;  // the last frame's
   TerminalModes modes_;         // the modes SetUp made, with their undoing
 };
 

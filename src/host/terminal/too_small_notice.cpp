@@ -10,11 +10,7 @@ void TooSmallNotice::Show(TerminalDevice& terminal, cells::FrameWriter& frames) 
   if (!shown_ || stale_ || columns != columns_ || rows != rows_) {
     stale_ = false;
     // Curses draws the notice from a cleared screen, in normal attributes.
-    if (!shown_) {
-      std::string normal;
-      frames.Normal(normal);
-      terminal.Output().Frame(normal);
-    }
+    if (!shown_) frames.Normal();
     shown_ = true;
     columns_ = columns;
     rows_ = rows;

@@ -343,12 +343,9 @@ void ConsoleBackend::Redraw(bool everything) {
 void ConsoleBackend::DrawBySequences() {
   if (!drawn_valid_) writer_->Forget();
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = CellLook(shown_[2 * i], shown_[2 * i + 1], monochrome_, glyphs_);
-  std::string frame;
-  writer_->Write(cells_, frame);
   // The cursor, shown or hidden, is placed by the writer, which knows where
   // the frame left it.
-  writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame);
-  if (!frame.empty()) vt_output_.Frame(frame);
+  writer_->Show(cells_, cursor_row_ - 1, cursor_column_ - 1);
   position_valid_ = true;
   shown_cursor_row_ = cursor_row_;
   shown_cursor_column_ = cursor_column_;
