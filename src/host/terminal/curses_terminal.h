@@ -9,12 +9,21 @@
 #include <string>
 
 #include "host/posix/end_requests.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/notice_screen.h"
+#include "host/terminal/signal_flags.h"
+#include "host/terminal/terminal_bytes.h"
+#include "host/terminal/terminal_session.h"
+#include "host/terminal/terminfo_entry.h"
 #include "host/terminal/terminal_environment.h"
 
 namespace host::terminal {
 
-class CursesTerminal : public TerminalDevice {
+// One class for all the terminal's faces, as curses holds them together.
+class CursesTerminal : public TerminalSession,
+                       public TerminalBytes,
+                       public TerminfoEntry,
+                       public NoticeScreen,
+                       public SignalFlags {
  public:
   // Why the program cannot run on the process's own terminal (none, too
   // small), or nothing.
