@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/terminal/curses_terminal.h"
+#include "host/terminal/live_terminal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminfo_strings.h"
 #include "host/terminal/width_probe.h"
@@ -30,12 +31,12 @@ TerminalBackend::TerminalBackend(posix::EndRequests& ends, TerminalOptions optio
 
 TerminalBackend::TerminalBackend(posix::EndRequests& ends, TerminalOptions options,
                                  const TerminalEnvironment& environment, std::FILE* in, std::FILE* out)
-    : TerminalBackend(options, environment, std::make_unique<CursesTerminal>(environment, ends, in, out)) {}
+    : TerminalBackend(options, environment, std::make_unique<LiveTerminal>(environment, ends, in, out)) {}
 
 TerminalBackend::TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
-                                 std::unique_ptr<CursesTerminal> owned)
+                                 std::unique_ptr<LiveTerminal> owned)
     : owned_(std::move(owned)),
-      terminal_(*owned_),
+      terminal_(owned_->Device()),
       environment_(environment),
       input_(terminal_.bytes, terminal_.signals, environment_),
       flow_(terminal_.bytes, terminal_.signals) {

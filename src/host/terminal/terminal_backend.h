@@ -26,7 +26,7 @@
 
 namespace host::terminal {
 
-class CursesTerminal;
+struct LiveTerminal;
 
 struct TerminalOptions {
   // The terminal's own 16 colours, not the PC's.
@@ -73,7 +73,7 @@ class TerminalBackend : public pc::Backend {
   TerminalBackend(posix::EndRequests& ends, TerminalOptions options, const TerminalEnvironment& environment,
                   std::FILE* in, std::FILE* out);
   TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
-                  std::unique_ptr<CursesTerminal> owned);
+                  std::unique_ptr<LiveTerminal> owned);
   // Curses, the signal handlers, the colours and the modes, with the
   // signals the handlers take held until the way back is known.
   void SetUp(const TerminalOptions& options);
@@ -98,7 +98,7 @@ class TerminalBackend : public pc::Backend {
   // it does.
   std::optional<pc::Nanos> FirstScreenWait();
 
-  std::unique_ptr<CursesTerminal> owned_;  // the real terminal, where it is the backend's
+  std::unique_ptr<LiveTerminal> owned_;  // the real terminal, where it is the backend's
   TerminalDevice terminal_;
   TerminalEnvironment environment_;
   posix::PacedClock clock_;
