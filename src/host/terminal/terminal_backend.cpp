@@ -59,24 +59,25 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
   terminal_.session.HoldSignals(false);
   try {
     terminal_.session.Open();
+    TerminfoEntry& entry = terminal_.terminfo;
     TerminfoColours terminfo;
-    terminfo.colours = terminal_.terminfo.Colours();
-    terminfo.rgb_flag = terminal_.terminfo.Flag("RGB");
-    terminfo.rgb_any_form = terminfo.rgb_flag || terminal_.terminfo.Number("RGB") > 0 || !terminal_.terminfo.String("RGB").empty();
+    terminfo.colours = entry.Colours();
+    terminfo.rgb_flag = entry.Flag("RGB");
+    terminfo.rgb_any_form = terminfo.rgb_flag || entry.Number("RGB") > 0 || !entry.String("RGB").empty();
     colours_ = ColourPolicy::Choose(terminfo, environment_, options.terminal_palette);
-    look_.emplace(terminal_.terminfo, colours_);
+    look_.emplace(entry, colours_);
     // Under the line-drawing set a terminal of an East Asian locale may draw
     // the lines two columns wide with the cursor moved by one (xterm does),
     // which no probe can tell.
-    const bool wide_by_locale = !terminal_.terminfo.Utf8() && environment_.EastAsianLocale();
+    const bool wide_by_locale = !entry.Utf8() && environment_.EastAsianLocale();
     if (options.ascii) {
       look_->SetGlyphs(cells::Glyphs::kAscii);
     } else if (wide_by_locale) {
       look_->SetGlyphs(cells::Glyphs::kOneColumn);
     }
-    writer_.emplace(StringsOf(terminal_.terminfo, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.bytes.Output());
+    writer_.emplace(StringsOf(entry, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.bytes.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
-    modes_ = ModesOf(terminal_.terminfo, environment_, options.mouse);
+    modes_ = ModesOf(entry, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
     terminal_.session.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
@@ -85,7 +86,7 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
     terminal_.bytes.Write(modes_.ask_shape + modes_.On());
     // How wide the line drawing is, asked before the first frame (the request
     // after the probe is the frame's own), and again after every stop.
-    if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(terminal_.terminfo);
+    if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(entry);
     Probe();
     if (!modes_.ask_shape.empty()) input_.ExpectCursorStyle();
   } catch (...) {
