@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/posix/posix_file_system.h"
 #include "host/posix/pseudo_file_system.h"
