@@ -1,6 +1,6 @@
 #include "host/terminal/too_small_notice.h"
 
-#include "pc/screen_notices.h"
+#include "host/notices/screen_notices.h"
 
 namespace host::terminal {
 
@@ -18,7 +18,7 @@ void TooSmallNotice::Show(TerminalDevice& terminal, cells::FrameWriter& frames) 
     shown_ = true;
     columns_ = columns;
     rows_ = rows;
-    terminal.DrawNotice(pc::TooSmallNoticeLines(columns, rows));
+    terminal.DrawNotice(notices::TooSmallNoticeLines(columns, rows));
   }
   terminal.ShowCursor(false);
   terminal.Refresh();

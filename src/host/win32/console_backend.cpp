@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/notices/screen_notices.h"
 #include "host/win32/console_cells.h"
 #include "host/win32/key_translation.h"
 #include "host/win32/wide_text.h"
-#include "pc/screen_notices.h"
 
 namespace host::win32 {
 
@@ -58,13 +58,13 @@ SHORT Short(int value) { return static_cast<SHORT>(value); }
 std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   DWORD mode = 0;
   if (!console.GetMode(console.Input(), mode) || !console.GetMode(console.UserBuffer(), mode)) {
-    return std::string(pc::kNotATerminal);
+    return std::string(notices::kNotATerminal);
   }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (console.GetInfo(console.UserBuffer(), info)) {
     const WindowSize size = SizeOf(info.srWindow);
     if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-      return pc::ScreenTooSmall(size.columns, size.rows);
+      return notices::ScreenTooSmall(size.columns, size.rows);
     }
   }
   return std::nullopt;
@@ -190,7 +190,7 @@ void ConsoleBackend::ReadInput() {
     }
   }
   for (const pc::Event& event : events) {
-    if (input_events_.size() < kMostHeldKeys || pc::ActsWhileTooSmall(event)) input_events_.push_back(event);
+    if (input_events_.size() < kMostHeldKeys || notices::ActsWhileTooSmall(event)) input_events_.push_back(event);
   }
 }
 
@@ -216,7 +216,7 @@ void ConsoleBackend::Poll(std::vector<pc::Event>& out) {
   // but F3, which loses nothing, acts at once.
   if (too_small_) {
     const auto held = std::stable_partition(input_events_.begin(), input_events_.end(),
-                                            [](const pc::Event& event) { return !pc::ActsWhileTooSmall(event); });
+                                            [](const pc::Event& event) { return !notices::ActsWhileTooSmall(event); });
     out.insert(out.end(), held, input_events_.end());
     input_events_.erase(held, input_events_.end());
     return;
@@ -230,8 +230,9 @@ void ConsoleBackend::Wait() {
   // again and again.
   ReadInput();
   read_due_ = true;
-  const bool acts = std::any_of(input_events_.begin(), input_events_.end(),
-                                [this](const pc::Event& event) { return !too_small_ || pc::ActsWhileTooSmall(event); });
+  const bool acts = std::any_of(input_events_.begin(), input_events_.end(), [this](const pc::Event& event) {
+    return !too_small_ || notices::ActsWhileTooSmall(event);
+  });
   if (resized_ || ends_.Reason() != pc::EndReason::None || acts) return;
   HANDLE handles[2] = {ends_.Wakeup(), input_};
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
@@ -296,7 +297,7 @@ void ConsoleBackend::ShowTooSmall() {
   // Its words wrapped into the window, which may show less than the buffer.
   const WindowSize window = SizeOf(info.srWindow);
   const std::vector<std::string> lines =
-      pc::TooSmallNoticeLines(std::min(window.columns, columns), std::min(window.rows, rows));
+      notices::TooSmallNoticeLines(std::min(window.columns, columns), std::min(window.rows, rows));
   for (std::size_t row = 0; row < lines.size(); ++row) {
     // ASCII: each byte is its own UTF-16 unit.
     for (std::size_t i = 0; i < lines[row].size(); ++i) {

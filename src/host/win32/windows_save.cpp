@@ -11,18 +11,18 @@
 #include <cwchar>
 #include <utility>
 
+#include "host/save/save_policy.h"
 #include "host/win32/file_handle.h"
 #include "host/win32/file_lock.h"
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
-#include "pc/save_policy.h"
 
 namespace host::win32 {
 
 using pc::FileError;
 using pc::FileStatus;
 using pc::FileStep;
-using pc::StepOutcome;
+using save::StepOutcome;
 
 namespace {
 
@@ -110,7 +110,7 @@ DWORD WindowsFileSystem::Move(const std::wstring& from, const std::wstring& to) 
              : GetLastError();
 }
 
-class WindowsFileSystem::NewFile : public pc::NewFileSteps {
+class WindowsFileSystem::NewFile : public save::NewFileSteps {
  public:
   NewFile(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
 
@@ -222,7 +222,7 @@ class WindowsFileSystem::NewFile : public pc::NewFileSteps {
   Handle file_;
 };
 
-class WindowsFileSystem::OldFileInPlace : public pc::InPlaceSteps {
+class WindowsFileSystem::OldFileInPlace : public save::InPlaceSteps {
  public:
   OldFileInPlace(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
 
@@ -296,7 +296,7 @@ FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view 
     }
     NewFile new_file(*this, target);
     OldFileInPlace in_place(*this, target);
-    return pc::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
+    return save::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
   }
 }
 
