@@ -284,6 +284,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   Common ours, peer;
+  // The peer is wanted, not needed: without it the figures are ours alone.
+  const bool with_peer = ::access("/usr/bin/dialog", X_OK) == 0;
+  if (!with_peer) std::printf("dialog is not installed: the figures beside it are left out\n");
   std::vector<double> open_ms, open_frames, open_cpu, enter_ms, enter_cpu, echo_ms;
   for (int run = 0; run < runs; ++run) {
     testing_support::TempFolder folder;
@@ -325,6 +328,7 @@ int main(int argc, char** argv) {
     t.Send("\x1bOR");
     t.Wait();
 
+    if (!with_peer) continue;
     // The peer: the everyday terminal dialog tool, on the same terminal.
     e2e::PtyTerminal d;
     testing_support::TempFolder peer_folder;
@@ -340,7 +344,11 @@ int main(int argc, char** argv) {
   std::printf("Enter to preview in new colours %8.2f ms, %.4f CPU s\n", Median(enter_ms), Median(enter_cpu));
   std::printf("a typed key to its echo         %8.3f ms (the slowest %.3f)\n", Median(echo_ms),
               *std::max_element(echo_ms.begin(), echo_ms.end()));
-  std::printf("beside the peer (dialog --msgbox):  vcraft-colors      dialog\n");
+  if (with_peer) {
+    std::printf("beside the peer (dialog --msgbox):  vcraft-colors      dialog\n");
+  } else {
+    std::printf("vcraft-colors alone:                 vcraft-colors\n");
+  }
   SideBySide("first complete frame", Median(ours.first_frame_ms), Median(peer.first_frame_ms), "ms");
   SideBySide("bytes of the first frame", Median(ours.first_frame_bytes), Median(peer.first_frame_bytes), "bytes");
   SideBySide("idle CPU", Median(ours.idle_cpu), Median(peer.idle_cpu), "s");

@@ -30,7 +30,7 @@ class WindowsHost : public shell::Host {
   std::optional<std::string> ScreenUnusable() override { return host::win32::ConsoleBackend::Unusable(console_); }
   shell::Screen MakeScreen(const shell::CommandLine& line) override {
     host::win32::ConsoleOptions options;
-    options.console_palette = line.terminal_palette;
+    options.terminal_palette = line.terminal_palette;
     options.mouse = line.mouse;
     options.ascii = line.ascii;
     return {std::make_unique<host::win32::ConsoleBackend>(console_, ends_, options), false};

@@ -28,6 +28,12 @@ namespace host::posix {
 
 namespace {
 
+// True while the entry `name` of `dir` is still the file `st`.
+bool StillThere(int dir, const std::string& name, const struct stat& st) {
+  struct stat now {};
+  return ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st);
+}
+
 // Looks at the entry `name` of `dir` without opening it for anything else:
 // through a descriptor that only looks (`path`), else by name. ENOENT where
 // it is gone meanwhile.
@@ -161,6 +167,8 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     Descriptor path;
     struct stat st {};
     if (const int err = LookAt(target.Folder(), target.name, path, st)) {
+      // Gone between the walk and this look: a window of two calls that no
+      // test can hold open. The same retry as the two below.
       if (err == ENOENT && lock_clock_->Now() < deadline) continue;  // replaced meanwhile
       return Failure(err, pc::FileStep::Open);
     }
@@ -178,6 +186,12 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     int raw = -1;
     const int opened = ReopenForWriting(path.Get(), target.Folder(), target.name, st, raw);
     Descriptor fd(raw);
+    // Opened by name (no /proc): the name may hold another file by now, or
+    // none, as after another program's save.
+    if (opened && !StillThere(target.Folder(), target.name, st)) {
+      if (lock_clock_->Now() < deadline) continue;
+      return {pc::FileError::Locked, pc::FileStep::Open};
+    }
     if (opened == EINVAL || MetALink(opened)) return {pc::FileError::NotRegular, pc::FileStep::Open};
     if (opened) return Failure(opened, pc::FileStep::Open);
     if (ask_open_file) {

@@ -13,6 +13,10 @@
 
 namespace host::win32 {
 
+// The console's plain attribute, light grey on black, which blanks and
+// notices are written in.
+constexpr WORD kPlain = 0x07;
+
 // The glyph of a code-page-437 code.
 wchar_t CellGlyph(std::uint8_t code);
 

@@ -15,5 +15,7 @@ pc::FileError FileErrorOf(DWORD error);
 std::string ReasonOf(DWORD error);
 // A failure of `step` with the Win32 error `error`.
 pc::FileStatus Failure(DWORD error, pc::FileStep step);
+// A name that is no file on a disk (a folder, a device), as opening finds it.
+inline pc::FileStatus NotRegular() { return {pc::FileError::NotRegular, pc::FileStep::Open}; }
 
 }  // namespace host::win32

@@ -19,8 +19,6 @@ using pc::FileStep;
 
 namespace {
 
-FileStatus NotRegular() { return {FileError::NotRegular, FileStep::Open}; }
-
 wchar_t Upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 bool SameButCase(std::wstring_view a, std::wstring_view b) {

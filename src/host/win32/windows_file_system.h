@@ -72,8 +72,8 @@ class WindowsFileSystem : public pc::FileSystem {
   };
   // The steps of the save policy (host/save/save_policy.h): a new file that takes
   // the old one's place by ReplaceFileW, and the old file rewritten in place.
-  class NewFile;
-  class OldFileInPlace;
+  class RenameSave;
+  class InPlaceRewrite;
   pc::FileStatus Resolve(const std::wstring& name, Target& target) const;
   // Opens the old file and takes the save's lock, and makes sure it is still
   // the file of that name: 0, a Win32 error code, ERROR_LOCK_VIOLATION when

@@ -1,5 +1,5 @@
-// The save: the steps that change the disk, and the save policy's steps made
-// of them.
+// The save: the steps that change the disk, one call each, and the save of
+// a name, by a new file or in place as the save policy chooses.
 
 // rand_s: random numbers from the system, for names of new files.
 #define _CRT_RAND_S
@@ -9,11 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
-#include <utility>
 
 #include "host/save/save_policy.h"
 #include "host/win32/file_handle.h"
 #include "host/win32/file_lock.h"
+#include "host/win32/in_place_rewrite.h"
+#include "host/win32/rename_save.h"
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
 
@@ -22,39 +23,10 @@ namespace host::win32 {
 using pc::FileError;
 using pc::FileStatus;
 using pc::FileStep;
-using save::StepOutcome;
 
 namespace {
 
-FileStatus NotRegular() { return {FileError::NotRegular, FileStep::Open}; }
-
 FileStatus Locked() { return {FileError::Locked, FileStep::Open}; }
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// Marks a new file to go when its handle closes, so that nothing of it is left
-// behind whatever ends the process before it takes the old file's place.
-bool SetDeleteOnClose(HANDLE file, bool on) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = on ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-bool MeansInPlace(DWORD error) {
-  // The old file could not be moved aside: opened by another program
-  // without delete sharing, or a folder we may not change.
-  return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION ||
-         error == ERROR_ACCESS_DENIED || error == ERROR_USER_MAPPED_FILE || error == ERROR_LOCK_VIOLATION;
-}
-
-bool CannotReplace(DWORD error) {
-  // File systems that have no ReplaceFileW (some network shares).
-  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
-         error == ERROR_CALL_NOT_IMPLEMENTED;
-}
 
 }  // namespace
 
@@ -110,176 +82,6 @@ DWORD WindowsFileSystem::Move(const std::wstring& from, const std::wstring& to) 
              : GetLastError();
 }
 
-class WindowsFileSystem::NewFile : public save::NewFileSteps {
- public:
-  NewFile(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
-
-  StepOutcome Make() override {
-    for (int tries = 0; tries < 16 && !file_.Valid(); ++tries) {
-      temporary_ = target_.folder + L"\\" + files_.TemporaryName(target_.name);
-      HANDLE raw = INVALID_HANDLE_VALUE;
-      const DWORD error = files_.CreateTemporary(temporary_, raw);
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      if (error != 0) {
-        if (target_.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-          return StepOutcome::InPlace();
-        }
-        return StepOutcome::Failed(Failure(error, FileStep::Create));
-      }
-      file_.Reset(raw);
-      made_ = true;
-    }
-    if (!file_.Valid()) return StepOutcome::Failed(Failure(ERROR_FILE_EXISTS, FileStep::Create));
-    marked_ = SetDeleteOnClose(file_.Get(), true);
-    return StepOutcome::Done();
-  }
-
-  StepOutcome Write(std::string_view contents) override {
-    std::size_t written = 0;
-    if (const DWORD error = files_.WriteAll(file_.Get(), contents, 0, written)) {
-      return StepOutcome::Failed(Failure(error, FileStep::Write));
-    }
-    return StepOutcome::Done();
-  }
-
-  // ReplaceFileW gives the new file the old one's security, attributes and
-  // streams.
-  StepOutcome GiveOldKeeping() override { return StepOutcome::Done(); }
-
-  StepOutcome Flush() override {
-    if (const DWORD error = files_.Flush(file_.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
-    return StepOutcome::Done();
-  }
-
-  StepOutcome Close() override {
-    if (marked_ && !SetDeleteOnClose(file_.Get(), false)) {
-      return StepOutcome::Failed(Failure(GetLastError(), FileStep::Create));
-    }
-    if (!file_.Close()) return StepOutcome::Failed(Failure(GetLastError(), FileStep::Write));
-    return StepOutcome::Done();
-  }
-
-  StepOutcome TakeName() override {
-    if (!target_.exists) {
-      // A second name, which nothing of that name can lose: a link whose file
-      // has gone, which Wine shows as nothing at all, stays as it is.
-      if (CreateHardLinkW(target_.path.c_str(), temporary_.c_str(), nullptr) != 0) {
-        Drop();  // the file keeps its second name
-        return StepOutcome::Done();
-      }
-      const DWORD linked = GetLastError();
-      if (linked == ERROR_ALREADY_EXISTS || linked == ERROR_FILE_EXISTS) {
-        return StepOutcome::Failed(Failure(ERROR_FILE_NOT_FOUND, FileStep::Open));
-      }
-      return Moved(files_.Move(temporary_, target_.path), false);
-    }
-    const std::wstring backup = target_.folder + L"\\" + files_.TemporaryName(target_.name);
-    const DWORD error = files_.Swap(target_.path, temporary_, backup);
-    if (error == 0) {
-      made_ = false;
-      DeleteFileW(backup.c_str());
-      return StepOutcome::Done();
-    }
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      // The old file is under the backup name: put it back first.
-      if (files_.Move(backup, target_.path) != 0) {
-        FileStatus status = Failure(error, FileStep::Rename);
-        status.old = pc::OldContents::Lost;
-        return StepOutcome::Failed(std::move(status));
-      }
-      return StepOutcome::InPlace();
-    }
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || MeansInPlace(error)) return StepOutcome::InPlace();
-    if (!CannotReplace(error)) return StepOutcome::Failed(Failure(error, FileStep::Rename));
-    return Moved(files_.Move(temporary_, target_.path), true);
-  }
-
-  std::string SyncName() override { return {}; }  // the move was written through
-
-  void Drop() override {
-    file_.Close();
-    if (made_) DeleteFileW(temporary_.c_str());
-    made_ = false;
-  }
-
- private:
-  // The new file moved to the target's name, by MoveFileExW: `error` is how
-  // that went.
-  StepOutcome Moved(DWORD error, bool in_place_if_refused) {
-    if (error == 0) {
-      made_ = false;
-      return StepOutcome::Done();
-    }
-    if (in_place_if_refused && MeansInPlace(error)) return StepOutcome::InPlace();
-    return StepOutcome::Failed(Failure(error, FileStep::Rename));
-  }
-
-  WindowsFileSystem& files_;
-  const Target& target_;
-  std::wstring temporary_;
-  bool made_ = false;  // `temporary_` is ours to remove
-  bool marked_ = false;
-  Handle file_;
-};
-
-class WindowsFileSystem::OldFileInPlace : public save::InPlaceSteps {
- public:
-  OldFileInPlace(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
-
-  StepOutcome KeepOldBytes() override {
-    if (!target_.writable) return StepOutcome::Failed(Failure(ERROR_ACCESS_DENIED, FileStep::Open));
-    const HANDLE file = target_.locked.Get();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!IsRegular(file, info) || !SameFile(info, target_.info)) return StepOutcome::Failed(NotRegular());
-    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > kInPlaceLimit) return StepOutcome::Failed(Failure(ERROR_FILE_TOO_LARGE, FileStep::Read));
-    old_.assign(static_cast<std::size_t>(size), '\0');
-    std::size_t have = 0;
-    while (have < old_.size()) {
-      DWORD n = 0;
-      if (ReadFile(file, old_.data() + have, static_cast<DWORD>(old_.size() - have), &n, nullptr) == 0) {
-        return StepOutcome::Failed(Failure(GetLastError(), FileStep::Read));
-      }
-      if (n == 0) break;
-      have += n;
-    }
-    old_.resize(have);
-    return StepOutcome::Done();
-  }
-
-  StepOutcome Write(std::string_view contents, std::size_t& written) override {
-    if (const DWORD error = files_.WriteAll(target_.locked.Get(), contents, 0, written)) {
-      return StepOutcome::Failed(Failure(error, FileStep::Write));
-    }
-    return StepOutcome::Done();
-  }
-
-  StepOutcome Cut(std::size_t length) override {
-    if (const DWORD error = files_.Truncate(target_.locked.Get(), length)) {
-      return StepOutcome::Failed(Failure(error, FileStep::Write));
-    }
-    return StepOutcome::Done();
-  }
-
-  void KeepMode() override {}  // a write leaves the attributes as they were
-
-  StepOutcome Flush() override {
-    if (const DWORD error = files_.Flush(target_.locked.Get())) return StepOutcome::Failed(Failure(error, FileStep::Flush));
-    return StepOutcome::Done();
-  }
-
-  bool PutOldBytesBack() override {
-    std::size_t restored = 0;
-    return files_.WriteAll(target_.locked.Get(), old_, 0, restored) == 0 && files_.Truncate(target_.locked.Get(), old_.size()) == 0;
-  }
-
- private:
-  WindowsFileSystem& files_;
-  const Target& target_;
-  // The old contents, to put back if the rewrite fails half-way.
-  std::string old_;
-};
-
 FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view contents) {
   const std::wstring wanted = ToWide(name);
   if (!IsPlainName(wanted)) return Failure(ERROR_FILE_NOT_FOUND, FileStep::Open);
@@ -294,8 +96,8 @@ FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view 
       if (error == ERROR_RETRY || error == ERROR_LOCK_VIOLATION) return Locked();
       if (error != 0) return Failure(error, FileStep::Open);
     }
-    NewFile new_file(*this, target);
-    OldFileInPlace in_place(*this, target);
+    RenameSave new_file(*this, target);
+    InPlaceRewrite in_place(*this, target);
     return save::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
   }
 }

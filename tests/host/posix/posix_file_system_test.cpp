@@ -34,15 +34,19 @@
 #include "host/posix/rename_save.h"
 #include "support/lock_of_another_process.h"
 #include "support/found_entry.h"
+#include "support/posix_child.h"
 #include "support/posix_test_machine.h"
 
 namespace host::posix {
 namespace {
 
+using testing_support::AppendOnlyFolder;
+using testing_support::EndChild;
 using testing_support::FaultyFileSystem;
 using testing_support::LockOfAnotherProcess;
 using testing_support::OtherLock;
 using testing_support::TempFolder;
+using testing_support::WithPrivateMounts;
 
 constexpr uid_t kNobody = 65534;
 
@@ -65,8 +69,8 @@ struct stat StatOf(const std::string& path) {
 bool AsNobody(const std::function<bool()>& check) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) EndChild(2);
+    EndChild(check() ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -400,27 +404,6 @@ TEST(PosixFileSystem, AFailedRewriteInPlacePutsTheOldBytesBack) {
     }
   }
 }
-
-// Makes a folder append-only (chattr +a) until destroyed: names may be added
-// to it, but none removed or renamed away.
-class AppendOnlyFolder {
- public:
-  explicit AppendOnlyFolder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
-    int append = flags_ | FS_APPEND_FL;
-    set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &append) == 0;
-  }
-  ~AppendOnlyFolder() {
-    if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Set() const { return set_; }
-
- private:
-  int fd_;
-  int flags_ = 0;
-  bool set_ = false;
-};
 
 TEST(PosixFileSystem, AnAppendOnlyFolderGetsTheFileRewrittenInPlaceAndNoStrayName) {
   // The rename over the old file is refused there, and so is removing any
@@ -1162,32 +1145,6 @@ TEST(PosixFileSystem, AHardLinkedFileOfAnySizeIsRewrittenInPlace) {
   EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
   EXPECT_EQ(StatOf(path).st_ino, inode);
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"}));
-}
-
-// Runs `body` in a child process with mounts of its own, which it may change
-// freely: what it returns ("" when all held) comes back, or nullopt where
-// a private mount namespace cannot be had here.
-std::optional<std::string> WithPrivateMounts(const std::function<std::string()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
-    const std::string said = body();
-    if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended badly: " + said;
-  return said;
 }
 
 // Fills the file system of `folder` to the last block with a file `name`.

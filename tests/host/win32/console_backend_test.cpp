@@ -156,7 +156,7 @@ TEST_F(ConsoleBackendTest, ByAttributeCellsAreThePcsWithBlinkDroppedAndGlyphsInU
     for (const auto sequences : {FakeConsole::Sequences::Refused, FakeConsole::Sequences::AsText}) {
       if (palette_asked && sequences == FakeConsole::Sequences::AsText) continue;
       FakeConsole console(80, 25, palette_asked ? FakeConsole::Sequences::Obeyed : sequences);
-      ConsoleBackend backend(console, ends, {.console_palette = palette_asked});
+      ConsoleBackend backend(console, ends, {.terminal_palette = palette_asked});
       EXPECT_FALSE(backend.VirtualTerminal());
       EXPECT_EQ(console.Own().mode & kVtMode, 0u);
       Image image;
