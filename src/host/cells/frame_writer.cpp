@@ -135,13 +135,26 @@ void FrameWriter::Put(int index, const TerminalCell& cell, std::string& out) {
   if (++column_ >= columns_) row_ = column_ = -1;
 }
 
-bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out) {
+SentFrame FrameWriter::Show(const std::vector<TerminalCell>& cells, int row, int column, std::string_view lead) {
   if (cells.size() != shown_.size()) {
     throw std::invalid_argument("a frame of " + std::to_string(cells.size()) + " cells for a screen of " +
                                 std::to_string(rows_) + " x " + std::to_string(columns_));
   }
   Notice();
-  const std::size_t before = out.size();
+  SentFrame sent;
+  frame_.assign(lead);
+  Draw(cells, frame_);
+  sent.cells = frame_.size() != lead.size();
+  // The cells passed over, if rewritten, are those the terminal now shows.
+  const std::size_t before_move = frame_.size();
+  GoTo(row, column, shown_, frame_);
+  sent.cursor_bytes = frame_.size() - before_move;
+  sent.bytes = frame_.size();
+  if (!frame_.empty()) output_.Frame(frame_);
+  return sent;
+}
+
+void FrameWriter::Draw(const std::vector<TerminalCell>& cells, std::string& out) {
   if (!known_) Clear(cells, out);
   for (int row = 0; row < rows_; ++row) {
     int column = 0;
@@ -179,18 +192,11 @@ bool FrameWriter::Write(const std::vector<TerminalCell>& cells, std::string& out
       ++column;
     }
   }
-  return out.size() != before;
 }
 
-void FrameWriter::MoveCursor(int row, int column, std::string& out) {
+void FrameWriter::Normal() {
   Notice();
-  // The cells passed over, if rewritten, are those the terminal shows.
-  GoTo(row, column, shown_, out);
-}
-
-void FrameWriter::Normal(std::string& out) {
-  Notice();
-  if (pen_known_ && !SameStyle(pen_, TerminalCell{})) out += strings_.normal;
+  if (pen_known_ && !SameStyle(pen_, TerminalCell{})) output_.Frame(strings_.normal);
   pen_known_ = false;
   row_ = column_ = -1;
 }

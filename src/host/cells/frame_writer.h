@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,27 +48,35 @@ struct TerminalStrings {
   bool last_cell_scrolls = false;  // writing the bottom right cell scrolls the screen
 };
 
-// The bytes it appends are sent through `output`'s Frame, which outlives it;
-// whatever else reaches the terminal is noticed there.
+// What one frame sent.
+struct SentFrame {
+  bool cells = false;            // the cells took bytes to show
+  std::size_t cursor_bytes = 0;  // the cursor's move took these
+  std::size_t bytes = 0;         // all of it, with what led it
+};
+
+// Sends its bytes through `output`'s Frame, which outlives it; whatever else
+// reaches the terminal is noticed there.
 class FrameWriter {
  public:
   // std::invalid_argument for a screen of no cells.
   FrameWriter(TerminalStrings strings, int rows, int columns, const TerminalOutput& output);
   // What the terminal shows is not known: the next frame clears it first.
   void Forget() { known_ = false; }
-  // Appends what makes the terminal show `cells` (rows x columns, row by
-  // row); false when it already did. std::invalid_argument, with nothing
-  // appended, for a frame of any other size.
-  bool Write(const std::vector<TerminalCell>& cells, std::string& out);
-  // Appends the cheapest way to put the cursor at `row`, `column` (0-based):
-  // nothing where it stands there already.
-  void MoveCursor(int row, int column, std::string& out);
-  // Normal attributes, for whatever draws next; the cursor's place is lost.
-  void Normal(std::string& out);
+  // Sends, in one piece, `lead` (bytes that change nothing kept here, as the
+  // cursor's shape), what makes the terminal show `cells` (rows x columns,
+  // row by row), and the cheapest way to put the cursor at `row`, `column`
+  // (0-based); nothing where all of that is nothing. std::invalid_argument,
+  // with nothing sent, for a frame of any other size.
+  SentFrame Show(const std::vector<TerminalCell>& cells, int row, int column, std::string_view lead = {});
+  // Sends normal attributes, for whatever draws next; the cursor's place is lost.
+  void Normal();
 
  private:
   // What the output says others have done since the last look.
   void Notice();
+  // Appends what makes the terminal show `cells`.
+  void Draw(const std::vector<TerminalCell>& cells, std::string& out);
   static bool Blank(const TerminalCell& cell);
   // Whether an erase leaves `cell` behind, with the pen set to it.
   bool ErasesTo(const TerminalCell& cell) const;
@@ -85,6 +94,7 @@ class FrameWriter {
   TerminalCell pen_;
   bool pen_known_ = false;
   int row_ = -1, column_ = -1;  // the cursor; -1 where it is not known
+  std::string frame_;  // the bytes of one frame, kept for their room
 };
 
 }  // namespace host::cells

@@ -1,7 +1,7 @@
 #pragma once
-// The way to one terminal for everything that is not a frame. A frame
-// writer keeps what the terminal shows, its pen and its cursor, and all of
-// that holds only while nothing else writes there: what goes through here, or
+// The way to one terminal. The frame writer sends its frames here and keeps
+// what the terminal shows, its pen and its cursor, and all of that holds
+// only while nothing else writes there: what goes through here, or
 // is said here to have gone past it, makes it unknown to the frame writer at
 // once, so that no caller has to remember to tell the writer. Bytes that change
 // nothing shown (a question to the terminal, the cursor's shape) may pass it.
@@ -20,9 +20,8 @@ class TerminalOutput {
   TerminalOutput(const TerminalOutput&) = delete;
   TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-  // A frame writer's own bytes.
-  void Frame(std::string_view bytes) const { send_(bytes); }
-  // Anything else: afterwards the pen, the cursor and the screen are unknown.
+  // Anything but a frame: afterwards the pen, the cursor and the screen are
+  // unknown.
   void Write(std::string_view bytes) {
     send_(bytes);
     ++drawn_;
@@ -38,6 +37,10 @@ class TerminalOutput {
   std::uint32_t DrawnEpoch() const { return drawn_; }
 
  private:
+  // The frame writer's own bytes, which it alone sends.
+  friend class FrameWriter;
+  void Frame(std::string_view bytes) const { send_(bytes); }
+
   Send send_;
   std::uint32_t pen_ = 0, drawn_ = 0;
 };

@@ -10,14 +10,14 @@
 #include "host/cells/frame_writer.h"
 #include "host/cells/stand_ins.h"
 #include "host/terminal/colour_policy.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminfo_entry.h"
 
 namespace host::terminal {
 
 class CellLook {
  public:
   // `terminal` gives the line-drawing set where the glyphs are not UTF-8.
-  CellLook(TerminalDevice& terminal, ColourPolicy colours) : terminal_(terminal), colours_(colours) {}
+  CellLook(TerminfoEntry& terminal, ColourPolicy colours) : terminal_(terminal), colours_(colours) {}
 
   // `monochrome`: the PC's monochrome adapter, shown in light grey on black
   // on a colour terminal.
@@ -28,7 +28,7 @@ class CellLook {
   cells::Glyphs Glyphs() const { return glyphs_; }
 
  private:
-  TerminalDevice& terminal_;
+  TerminfoEntry& terminal_;
   ColourPolicy colours_;
   cells::Glyphs glyphs_ = cells::Glyphs::kAll;
   bool utf8_ = terminal_.Utf8();

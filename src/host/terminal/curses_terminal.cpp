@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 #include <ncursesw/curses.h>
@@ -22,7 +20,6 @@
 #undef lines
 
 #include "host/notices/screen_notices.h"
-#include "host/posix/paced_clock.h"
 #include "host/posix/process.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminal/terminfo_strings.h"
@@ -136,8 +133,14 @@ std::optional<std::string> CursesTerminal::Unusable() {
 }
 
 CursesTerminal::CursesTerminal(const TerminalEnvironment& environment, posix::EndRequests& ends, std::FILE* in,
-                               std::FILE* out)
-    : term_(environment.term), ends_(ends), in_(in), out_(out), in_fd_(::fileno(in)), out_fd_(::fileno(out)) {
+                               std::FILE* out, cells::TerminalOutput& output)
+    : term_(environment.term),
+      ends_(ends),
+      in_(in),
+      out_(out),
+      output_(output),
+      in_fd_(::fileno(in)),
+      out_fd_(::fileno(out)) {
   if (signals::Live()) throw std::logic_error("one terminal at a time");
   // Only the character set matters here; the other categories cost start-up time.
   std::setlocale(LC_CTYPE, "");
@@ -200,56 +203,6 @@ void CursesTerminal::Close() {
   signals::RestoreAndClose();
 }
 
-long CursesTerminal::Read(char* buffer, std::size_t size) {
-  const ssize_t n = ::read(in_fd_, buffer, size);
-  if (n < 0 && errno == EINTR) return -1;
-  return n > 0 ? static_cast<long>(n) : 0;
-}
-
-bool CursesTerminal::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-InputState CursesTerminal::LookAtInput(int timeout_ms, bool keys) {
-  pollfd fd{in_fd_, keys ? short{POLLIN} : short{0}, 0};
-  InputState state;
-  if (::poll(&fd, 1, timeout_ms) < 0) {
-    // Beside a signal, poll fails only without memory for its table, which
-    // no test can bring about; a closed descriptor is POLLNVAL below.
-    state.failed = errno != EINTR;
-    return state;
-  }
-  state.readable = (fd.revents & POLLIN) != 0;
-  state.hung_up = (fd.revents & (POLLHUP | POLLERR)) != 0;
-  state.invalid = (fd.revents & POLLNVAL) != 0;
-  return state;
-}
-
-void CursesTerminal::Wait(bool keys, int timeout_ms) {
-  // The wake-up pipe first: a signal or a resize. The terminal's input only
-  // while keys may be taken, else its hangup alone.
-  pollfd fds[2] = {{signals::WakeFd(), POLLIN, 0}, {in_fd_, keys ? short{POLLIN} : short{0}, 0}};
-  ::poll(fds, 2, timeout_ms);
-}
-
-pc::Nanos CursesTerminal::Now() { return posix::RealNow(); }
-
-pc::Nanos CursesTerminal::CoarseNow() {
-  timespec coarse{};
-#ifdef CLOCK_MONOTONIC_COARSE
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);  // a fraction of the precise clock's cost
-#else
-  ::clock_gettime(CLOCK_MONOTONIC, &coarse);  // the only monotonic clock there is
-#endif
-  return static_cast<pc::Nanos>(coarse.tv_sec) * 1'000'000'000 + coarse.tv_nsec;
-}
-
 std::string_view CursesTerminal::String(const char* name) {
   const char* value = StringCapability(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
@@ -297,35 +250,15 @@ void CursesTerminal::DrawNotice(const std::vector<std::string>& lines) {
   clearok(curscr, TRUE);
   erase();
   for (std::size_t row = 0; row < lines.size(); ++row) mvaddstr(static_cast<int>(row), 0, lines[row].c_str());
-  Output().Overdrawn();
+  output_.Overdrawn();
 }
 
 void CursesTerminal::ShowCursor(bool visible) {
   curs_set(visible ? 1 : 0);
   // Curses may reset the colours as it shows or hides the cursor.
-  Output().PenChanged();
+  output_.PenChanged();
 }
 
 void CursesTerminal::Refresh() { refresh(); }
-
-bool CursesTerminal::Resized() { return signals::Resized(); }
-
-bool CursesTerminal::TakeWakeups() {
-  signals::DrainWakeups();
-  return signals::TakeResize();
-}
-
-void CursesTerminal::SetAnswers(bool answers) { signals::SetAnswers(answers); }
-
-void CursesTerminal::SetAwaiting(bool awaiting) { signals::SetAwaiting(awaiting); }
-
-bool CursesTerminal::Awaiting() { return signals::Awaiting(); }
-
-bool CursesTerminal::Answers() { return signals::Answers(); }
-
-// Now is CLOCK_MONOTONIC, as the handlers read it.
-void CursesTerminal::SetAnswerDue(pc::Nanos by) { signals::SetAnswerDue(by); }
-
-bool CursesTerminal::TakeResumed() { return signals::TakeResumed(); }
 
 }  // namespace host::terminal

@@ -1,6 +1,7 @@
 #pragma once
-// The real terminal: its descriptors, its terminfo entry and ncursesw, and
-// the signal handlers that hand it back on every way out.
+// The real terminal's curses: its terminfo entry, the screen of the notice,
+// and the session that starts curses with the signal handlers that hand the
+// terminal back on every way out.
 
 #include <signal.h>
 
@@ -8,13 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "host/cells/terminal_output.h"
 #include "host/posix/end_requests.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/notice_screen.h"
+#include "host/terminal/terminal_session.h"
+#include "host/terminal/terminfo_entry.h"
 #include "host/terminal/terminal_environment.h"
 
 namespace host::terminal {
 
-class CursesTerminal : public TerminalDevice {
+// One class for the faces curses holds together.
+class CursesTerminal : public TerminalSession, public TerminfoEntry, public NoticeScreen {
  public:
   // Why the program cannot run on the process's own terminal (none, too
   // small), or nothing.
@@ -23,8 +28,9 @@ class CursesTerminal : public TerminalDevice {
   // The terminal on `in` and `out`, which must be able to place the cursor
   // and clear the screen: std::runtime_error saying why not. One terminal
   // at a time: std::logic_error while another is open. `ends` takes the
-  // requests to end while it is open.
-  CursesTerminal(const TerminalEnvironment& environment, posix::EndRequests& ends, std::FILE* in, std::FILE* out);
+  // requests to end while it is open; `output` is told what curses draws.
+  CursesTerminal(const TerminalEnvironment& environment, posix::EndRequests& ends, std::FILE* in, std::FILE* out,
+                 cells::TerminalOutput& output);
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
@@ -36,13 +42,6 @@ class CursesTerminal : public TerminalDevice {
                     std::string_view on) override;
   void RemoveHandlers() override;
   void Close() override;
-
-  long Read(char* buffer, std::size_t size) override;
-  bool Write(std::string_view bytes) override;
-  InputState LookAtInput(int timeout_ms, bool keys) override;
-  void Wait(bool keys, int timeout_ms) override;
-  pc::Nanos Now() override;
-  pc::Nanos CoarseNow() override;
 
   std::string_view String(const char* name) override;
   bool Flag(const char* name) override;
@@ -60,22 +59,12 @@ class CursesTerminal : public TerminalDevice {
   void ShowCursor(bool visible) override;
   void Refresh() override;
 
-  pc::EndReason EndRequest() override { return ends_.Reason(); }
-  void NoteEnd(pc::EndReason reason) override { ends_.Note(reason); }
-  bool Resized() override;
-  bool TakeWakeups() override;
-  void SetAnswers(bool answers) override;
-  bool Answers() override;
-  void SetAwaiting(bool awaiting) override;
-  bool Awaiting() override;
-  void SetAnswerDue(pc::Nanos by) override;
-  bool TakeResumed() override;
-
  private:
   std::string term_;  // TERM, for what is said of it
   posix::EndRequests& ends_;
   std::FILE* in_;
   std::FILE* out_;
+  cells::TerminalOutput& output_;
   int in_fd_;
   int out_fd_;
   bool utf8_ = true;

@@ -13,23 +13,23 @@ constexpr std::size_t kFairSample = 256;
 
 void FrameFlow::Answered(int answers) {
   if (answers <= 0) return;
-  if (terminal_.Awaiting() && asked_after_ >= kFairSample) {
+  if (signals_.Awaiting() && asked_after_ >= kFairSample) {
     const pc::Nanos took = std::max<pc::Nanos>(terminal_.Now() - asked_at_, 1);
     slow_ = static_cast<double>(asked_after_) * 1e9 / static_cast<double>(took) < kSlowLink;
   }
-  terminal_.SetAwaiting(false);
-  terminal_.SetAnswers(true);
+  signals_.SetAwaiting(false);
+  signals_.SetAnswers(true);
 }
 
 bool FrameFlow::Ready(bool idle) {
   const pc::Nanos now = terminal_.Now();
-  if (terminal_.Awaiting()) {
+  if (signals_.Awaiting()) {
     if (now - asked_at_ < kAnswerWait) {
       held_ = true;
       return false;
     }
-    terminal_.SetAwaiting(false);
-    terminal_.SetAnswers(false);
+    signals_.SetAwaiting(false);
+    signals_.SetAnswers(false);
   }
   if (slow_ && !idle) {
     if (!settling_) settling_since_ = now;
@@ -47,35 +47,35 @@ void FrameFlow::Sent(bool changed, std::size_t bytes) {
   settling_ = false;
   // A frame that changed nothing needs no answer: asking would wake the
   // program for nothing.
-  if (changed && terminal_.Answers() && !terminal_.Awaiting() && Ask()) asked_after_ = bytes;
+  if (changed && signals_.Answers() && !signals_.Awaiting() && Ask()) asked_after_ = bytes;
 }
 
 std::optional<pc::Nanos> FrameFlow::HeldFor() {
   if (!held_) return std::nullopt;
-  if (terminal_.Awaiting()) return kAnswerWait - (terminal_.Now() - asked_at_);
+  if (signals_.Awaiting()) return kAnswerWait - (terminal_.Now() - asked_at_);
   if (settling_) return kSettleWait - (terminal_.Now() - settling_since_);
   return std::nullopt;
 }
 
-bool FrameFlow::Settling() { return held_ && settling_ && !terminal_.Awaiting(); }
+bool FrameFlow::Settling() { return held_ && settling_ && !signals_.Awaiting(); }
 
 bool FrameFlow::Ask(std::string_view ahead) {
-  const bool wait = terminal_.Answers();
+  const bool wait = signals_.Answers();
   // Noted before it is asked: a stop that comes between takes this answer too.
-  const bool before = terminal_.Awaiting();
+  const bool before = signals_.Awaiting();
   const pc::Nanos asked_before = asked_at_;
   if (wait) {
     asked_after_ = 0;
     asked_at_ = terminal_.Now();
-    terminal_.SetAnswerDue(asked_at_ + kAnswerWait);
-    terminal_.SetAwaiting(true);
+    signals_.SetAnswerDue(asked_at_ + kAnswerWait);
+    signals_.SetAwaiting(true);
   }
   if (!terminal_.Write(std::string(ahead) + std::string(signals::kAskForAnswer))) {
     // A terminal gone answers nothing; the hangup ends the program.
     if (wait) {
       asked_at_ = asked_before;
-      terminal_.SetAnswerDue(asked_at_ + kAnswerWait);
-      terminal_.SetAwaiting(before);
+      signals_.SetAnswerDue(asked_at_ + kAnswerWait);
+      signals_.SetAwaiting(before);
     }
     return false;
   }
@@ -83,8 +83,8 @@ bool FrameFlow::Ask(std::string_view ahead) {
 }
 
 void FrameFlow::AwaitLastAnswer(InputPump& input) {
-  if (!terminal_.Answers()) return;  // a terminal that gives no answer is not waited for
-  const bool outstanding = terminal_.Awaiting();
+  if (!signals_.Answers()) return;  // a terminal that gives no answer is not waited for
+  const bool outstanding = signals_.Awaiting();
   const pc::Nanos outstanding_by = asked_at_ + kAnswerWait;
   if (!Ask()) return;
   int due = outstanding ? 2 : 1;
@@ -93,7 +93,7 @@ void FrameFlow::AwaitLastAnswer(InputPump& input) {
     if (due == 2) return;  // quiet past the bound: nothing more is coming
   }
   if (due > 0) due = input.DropUntilAnswers(due, asked_at_ + kAnswerWait);
-  if (due <= 0) terminal_.SetAwaiting(false);
+  if (due <= 0) signals_.SetAwaiting(false);
 }
 
 }  // namespace host::terminal

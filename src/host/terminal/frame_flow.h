@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "host/terminal/input_pump.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/signal_flags.h"
+#include "host/terminal/terminal_bytes.h"
 #include "host/terminal/terminal_signals.h"
 
 namespace host::terminal {
@@ -22,13 +23,14 @@ class FrameFlow {
   // How long a frame waits for the answer to the request sent after the last one.
   static constexpr pc::Nanos kAnswerWait = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
 
-  explicit FrameFlow(TerminalDevice& terminal) : terminal_(terminal) {}
+    // `signals` keeps whether the terminal answers and an answer is due.
+  FrameFlow(TerminalBytes& terminal, SignalFlags& signals) : terminal_(terminal), signals_(signals) {}
 
   // The terminal answers, as far as is known; kept with its signals, since a
   // stop may find it answers nothing.
-  bool Answers() { return terminal_.Answers(); }
+  bool Answers() { return signals_.Answers(); }
   // An answer is still to come.
-  bool Awaiting() { return terminal_.Awaiting(); }
+  bool Awaiting() { return signals_.Awaiting(); }
   // `answers` answers came.
   void Answered(int answers);
   // Whether a frame may go out now; where not, it is held. Over a slow link
@@ -63,7 +65,8 @@ class FrameFlow {
 
  private:
 
-  TerminalDevice& terminal_;
+  TerminalBytes& terminal_;
+  SignalFlags& signals_;
   // Whether an answer is outstanding the terminal keeps, with its signals: a
   // stop takes it.
   pc::Nanos asked_at_ = 0;

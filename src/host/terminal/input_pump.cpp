@@ -16,7 +16,7 @@ constexpr pc::Nanos kAnswerBound = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000
 pc::Nanos InputPump::EscapeWait() {
   // An ESC, then a pause longer than ESCDELAY, then the rest of the answer
   // due: over a slow link the pause falls anywhere, right after the ESC too.
-  const bool due = terminal_.Awaiting() || (style_due_by_ && terminal_.Now() < *style_due_by_);
+  const bool due = signals_.Awaiting() || (style_due_by_ && terminal_.Now() < *style_due_by_);
   if (due && decoder_.PendingMayBeAnswer()) return std::max(escape_wait_, kAnswerBound);
   return escape_wait_;
 }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/signal_flags.h"
+#include "host/terminal/terminal_bytes.h"
 #include "host/terminal/terminal_environment.h"
 #include "pc/backend.h"
 
@@ -18,8 +19,9 @@ namespace host::terminal {
 
 class InputPump {
  public:
-  InputPump(TerminalDevice& terminal, const TerminalEnvironment& environment)
-      : terminal_(terminal), decoder_(environment.Rxvt()), escape_wait_(environment.escape_wait) {}
+  // `signals` tells whether an answer is due.
+  InputPump(TerminalBytes& terminal, SignalFlags& signals, const TerminalEnvironment& environment)
+      : terminal_(terminal), signals_(signals), decoder_(environment.Rxvt()), escape_wait_(environment.escape_wait) {}
 
   struct Taken {
     int answers = 0;    // answers to kAskForAnswer among what was read
@@ -48,7 +50,8 @@ class InputPump {
   int DropUntilAnswers(int answers, pc::Nanos deadline);
 
  private:
-  TerminalDevice& terminal_;
+  TerminalBytes& terminal_;
+  SignalFlags& signals_;
   // How long the terminal must be quiet before what waits is taken as it stands.
   pc::Nanos EscapeWait();
 

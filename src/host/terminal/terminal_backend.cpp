@@ -5,6 +5,7 @@
 
 #include "host/notices/screen_notices.h"
 #include "host/terminal/curses_terminal.h"
+#include "host/terminal/live_terminal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminfo_strings.h"
 #include "host/terminal/width_probe.h"
@@ -30,21 +31,24 @@ TerminalBackend::TerminalBackend(posix::EndRequests& ends, TerminalOptions optio
 
 TerminalBackend::TerminalBackend(posix::EndRequests& ends, TerminalOptions options,
                                  const TerminalEnvironment& environment, std::FILE* in, std::FILE* out)
-    : TerminalBackend(options, environment, std::make_unique<CursesTerminal>(environment, ends, in, out)) {}
+    : TerminalBackend(options, environment, std::make_unique<LiveTerminal>(environment, ends, in, out)) {}
 
 TerminalBackend::TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
-                                 std::unique_ptr<TerminalDevice> owned)
+                                 std::unique_ptr<LiveTerminal> owned)
     : owned_(std::move(owned)),
-      terminal_(*owned_),
+      terminal_(owned_->Device()),
       environment_(environment),
-      input_(terminal_, environment_),
-      flow_(terminal_) {
+      input_(terminal_.bytes, terminal_.signals, environment_),
+      flow_(terminal_.bytes, terminal_.signals) {
   SetUp(options);
 }
 
 TerminalBackend::TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
-                                 TerminalDevice& terminal)
-    : terminal_(terminal), environment_(environment), input_(terminal_, environment_), flow_(terminal_) {
+                                 TerminalDevice terminal)
+    : terminal_(terminal),
+      environment_(environment),
+      input_(terminal_.bytes, terminal_.signals, environment_),
+      flow_(terminal_.bytes, terminal_.signals) {
   SetUp(options);
 }
 
@@ -52,58 +56,59 @@ void TerminalBackend::SetUp(const TerminalOptions& options) {
   // Curses changes the terminal in several steps. Until the handlers stand
   // and the way back is known, the signals they take wait, so that none finds
   // the terminal half set up; once unblocked, they act as at any other time.
-  terminal_.HoldSignals(false);
+  terminal_.session.HoldSignals(false);
   try {
-    terminal_.Open();
+    terminal_.session.Open();
+    TerminfoEntry& entry = terminal_.terminfo;
     TerminfoColours terminfo;
-    terminfo.colours = terminal_.Colours();
-    terminfo.rgb_flag = terminal_.Flag("RGB");
-    terminfo.rgb_any_form = terminfo.rgb_flag || terminal_.Number("RGB") > 0 || !terminal_.String("RGB").empty();
+    terminfo.colours = entry.Colours();
+    terminfo.rgb_flag = entry.Flag("RGB");
+    terminfo.rgb_any_form = terminfo.rgb_flag || entry.Number("RGB") > 0 || !entry.String("RGB").empty();
     colours_ = ColourPolicy::Choose(terminfo, environment_, options.terminal_palette);
-    look_.emplace(terminal_, colours_);
+    look_.emplace(entry, colours_);
     // Under the line-drawing set a terminal of an East Asian locale may draw
     // the lines two columns wide with the cursor moved by one (xterm does),
     // which no probe can tell.
-    const bool wide_by_locale = !terminal_.Utf8() && environment_.EastAsianLocale();
+    const bool wide_by_locale = !entry.Utf8() && environment_.EastAsianLocale();
     if (options.ascii) {
       look_->SetGlyphs(cells::Glyphs::kAscii);
     } else if (wide_by_locale) {
       look_->SetGlyphs(cells::Glyphs::kOneColumn);
     }
-    writer_.emplace(StringsOf(terminal_, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.Output());
+    writer_.emplace(StringsOf(entry, colours_), pc::kScreenRows, pc::kScreenColumns, terminal_.bytes.Output());
     cells_.resize(static_cast<std::size_t>(pc::kScreenRows * pc::kScreenColumns));
-    modes_ = ModesOf(terminal_, environment_, options.mouse);
+    modes_ = ModesOf(entry, environment_, options.mouse);
     // Undone on every way out before they are made: the restore, and around
     // a stop by Ctrl-Z.
-    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
-    terminal_.SetAnswers(true);  // until a request goes unanswered
+    terminal_.session.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
+    terminal_.signals.SetAnswers(true);  // until a request goes unanswered
     // The user's cursor shape is asked for before it is changed.
-    terminal_.Write(modes_.ask_shape + modes_.On());
+    terminal_.bytes.Write(modes_.ask_shape + modes_.On());
     // How wide the line drawing is, asked before the first frame (the request
     // after the probe is the frame's own), and again after every stop.
-    if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(terminal_);
+    if (!options.ascii && !wide_by_locale) probe_ = WidthProbe::Bytes(entry);
     Probe();
     if (!modes_.ask_shape.empty()) input_.ExpectCursorStyle();
   } catch (...) {
     HandBack();
-    terminal_.ReleaseSignals();
+    terminal_.session.ReleaseSignals();
     throw;
   }
-  terminal_.ReleaseSignals();
+  terminal_.session.ReleaseSignals();
 }
 
 void TerminalBackend::Probe() {
   if (probe_.empty()) return;
   input_.ExpectReport(true);
-  probe_asked_at_ = terminal_.Now();
+  probe_asked_at_ = terminal_.bytes.Now();
   probing_ = flow_.Ask(probe_);
-  terminal_.Output().Overdrawn();
+  terminal_.bytes.Output().Overdrawn();
   if (!probing_) input_.ExpectReport(false);
 }
 
 void TerminalBackend::HandBack() {
-  terminal_.RemoveHandlers();
-  if (terminal_.Opened()) {
+  terminal_.session.RemoveHandlers();
+  if (terminal_.session.Opened()) {
     // The modes off first, then the last question: every mouse report sent
     // before the terminal read them comes before its answer, and is dropped
     // with what else is read up to it, rather than left to the shell. Curses
@@ -111,19 +116,19 @@ void TerminalBackend::HandBack() {
     // after it: each once.
     const std::string hand_back = modes_.HandBack();
     if (!hand_back.empty()) {
-      terminal_.Write(hand_back);
+      terminal_.bytes.Write(hand_back);
       flow_.AwaitLastAnswer(input_);
     }
   }
-  terminal_.Close();
+  terminal_.session.Close();
 }
 
 TerminalBackend::~TerminalBackend() {
   // With every signal held, so that no handler runs half-way through;
   // signals that came meanwhile act after, on a terminal handed back.
-  terminal_.HoldSignals(true);
+  terminal_.session.HoldSignals(true);
   HandBack();
-  terminal_.ReleaseSignals();
+  terminal_.session.ReleaseSignals();
 }
 
 void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
@@ -133,8 +138,8 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   // later question says none will come.
   if (!modes_.shape_known && (taken.cursor_style || taken.answers > 0 || !flow_.Answers())) {
     modes_.ShapeReported(taken.cursor_style);
-    terminal_.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
-    if (drawn_cursor_visible_) terminal_.Write(modes_.Shape());
+    terminal_.session.ProtectModes(modes_.HandBack(), modes_.ShapeBack(), modes_.Off(), modes_.On());
+    if (drawn_cursor_visible_) terminal_.bytes.Write(modes_.Shape());
   }
   flow_.Answered(taken.answers);
   if (taken.paste_quiet) {
@@ -147,7 +152,7 @@ void TerminalBackend::ReadInput(std::vector<pc::Event>& out) {
   if (probing_ && taken.answers > 0) EndProbe();
   EndProbeAtBound();
   // The terminal has gone away.
-  if (taken.gone) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
+  if (taken.gone) terminal_.signals.NoteEnd(pc::EndReason::TerminalClosed);
   // An answer that came after the first frame (over a slow line, or after
   // the notice of a terminal too small) redraws the screen in the new glyphs.
   if (look_changed_ && !notice_.Shown()) {
@@ -172,24 +177,24 @@ void TerminalBackend::EndProbe() {
 
 void TerminalBackend::EndProbeAtBound() {
   // Given up: one column, as the terminal would draw it.
-  if (probing_ && terminal_.Now() - probe_asked_at_ >= FrameFlow::kAnswerWait) EndProbe();
+  if (probing_ && terminal_.bytes.Now() - probe_asked_at_ >= FrameFlow::kAnswerWait) EndProbe();
 }
 
 void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // Called at every check point: a new size is taken at once, and the
   // wake-up pipe drained with it.
-  if (terminal_.Resized()) {
+  if (terminal_.signals.Resized()) {
     TakeWakeups();
     out.push_back(pc::Event::Resized());
   }
-  if (terminal_.EndRequest() != pc::EndReason::None && !end_told_) {
-    out.push_back(pc::Event::EndBy(terminal_.EndRequest()));
+  if (terminal_.signals.EndRequest() != pc::EndReason::None && !end_told_) {
+    out.push_back(pc::Event::EndBy(terminal_.signals.EndRequest()));
     end_told_ = true;
   }
   // Check points come a few hundred nanoseconds apart in a busy loop (a long
   // file has one a record): the terminal is asked at most once a millisecond,
   // and at once after a wait.
-  const pc::Nanos now = terminal_.CoarseNow();
+  const pc::Nanos now = terminal_.bytes.CoarseNow();
   if (!poll_due_ && now - last_poll_ < kPollInterval) return;
   poll_due_ = false;
   last_poll_ = now;
@@ -198,8 +203,8 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
   // program, since a program that is not the session leader may get no SIGHUP
   // for it.
   if (notice_.Shown()) {
-    const InputState input = terminal_.LookAtInput(0, false);
-    if (input.hung_up || input.invalid) terminal_.NoteEnd(pc::EndReason::TerminalClosed);
+    const InputState input = terminal_.bytes.LookAtInput(0, false);
+    if (input.hung_up || input.invalid) terminal_.signals.NoteEnd(pc::EndReason::TerminalClosed);
     TakeWhileTooSmall(out);
     return;
   }
@@ -230,7 +235,7 @@ void TerminalBackend::TakeWhileTooSmall(std::vector<pc::Event>& out) {
 
 std::optional<pc::Nanos> TerminalBackend::FirstScreenWait() {
   if (!probing_ || drawn_) return std::nullopt;
-  return WidthProbe::kFirstScreenWait - (terminal_.Now() - probe_asked_at_);
+  return WidthProbe::kFirstScreenWait - (terminal_.bytes.Now() - probe_asked_at_);
 }
 
 bool TerminalBackend::ReadyForFrame() {
@@ -245,14 +250,14 @@ bool TerminalBackend::ReadyForFrame() {
 }
 
 void TerminalBackend::TakeWakeups() {
-  if (terminal_.TakeWakeups()) {
-    terminal_.TakeSize();
+  if (terminal_.signals.TakeWakeups()) {
+    terminal_.screen.TakeSize();
     // After a stop the terminal may be another one (a multiplexer attached
     // elsewhere), and the probe's answer may have been taken by the stop.
-    if (terminal_.TakeResumed()) {
+    if (terminal_.signals.TakeResumed()) {
       // The stop may have dropped the answer on the cursor's shape too.
       if (!modes_.shape_known && !modes_.ask_shape.empty()) {
-        terminal_.Write(modes_.ask_shape);
+        terminal_.bytes.Write(modes_.ask_shape);
         input_.ExpectCursorStyle();
       }
       Probe();
@@ -267,7 +272,7 @@ void TerminalBackend::Wait() {
   // to settle goes at once.
   idle_ = true;
   TakeWakeups();
-  if (terminal_.EndRequest() != pc::EndReason::None) return;
+  if (terminal_.signals.EndRequest() != pc::EndReason::None) return;
   int timeout = flow_.Settling() ? 0 : -1;
   const auto wake_after = [&timeout](std::optional<pc::Nanos> left) {
     if (!left) return;
@@ -278,14 +283,14 @@ void TerminalBackend::Wait() {
   // A frame held for an answer that may never come goes out at the bound.
   wake_after(flow_.HeldFor());
   wake_after(FirstScreenWait());
-  terminal_.Wait(true, timeout);
+  terminal_.bytes.Wait(true, timeout);
   poll_due_ = true;
   TakeWakeups();
 }
 
 bool TerminalBackend::Redraw(bool everything) {
-  if (terminal_.Rows() < pc::kScreenRows || terminal_.Columns() < pc::kScreenColumns) {
-    notice_.Show(terminal_, *writer_);
+  if (terminal_.screen.Rows() < pc::kScreenRows || terminal_.screen.Columns() < pc::kScreenColumns) {
+    notice_.Show(terminal_.screen, *writer_);
     // The frame after the notice shows the cursor again where it is shown.
     drawn_cursor_visible_ = false;
     return true;
@@ -296,23 +301,19 @@ bool TerminalBackend::Redraw(bool everything) {
   for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i] = look_->Of(shown_[2 * i], shown_[2 * i + 1], monochrome_);
   bool sent = cursor_visible_ != drawn_cursor_visible_;
   if (sent) {
-    terminal_.ShowCursor(cursor_visible_);
+    terminal_.screen.ShowCursor(cursor_visible_);
     drawn_cursor_visible_ = cursor_visible_;
   }
-  frame_.clear();
   // Curses shows the cursor with xterm's cnorm, which stops its blinking.
-  if (sent && cursor_visible_) frame_ += modes_.Shape();
-  sent = writer_->Write(cells_, frame_) || sent;
-  drawn_ = true;
+  const std::string lead = sent && cursor_visible_ ? modes_.Shape() : std::string();
   // Shown or hidden, the cursor stands where the PC keeps it: braille
   // displays and screen readers follow it either way. A hidden one moves
   // through every repaint pass; its move alone asks the terminal nothing,
   // so that no answer comes between the pieces of a key split on the line.
-  const std::size_t before_move = frame_.size();
-  writer_->MoveCursor(cursor_row_ - 1, cursor_column_ - 1, frame_);
-  sent = sent || (cursor_visible_ && frame_.size() != before_move);
-  terminal_.Output().Frame(frame_);
-  return sent;
+  const cells::SentFrame frame = writer_->Show(cells_, cursor_row_ - 1, cursor_column_ - 1, lead);
+  frame_bytes_ = frame.bytes;
+  drawn_ = true;
+  return sent || frame.cells || (cursor_visible_ && frame.cursor_bytes > 0);
 }
 
 void TerminalBackend::Present(const pc::ScreenImage& image) {
@@ -322,7 +323,7 @@ void TerminalBackend::Present(const pc::ScreenImage& image) {
   cursor_column_ = image.cursor_column;
   cursor_visible_ = image.cursor_visible;
   const bool sent = Redraw(false);
-  flow_.Sent(sent && !notice_.Shown(), frame_.size());
+  flow_.Sent(sent && !notice_.Shown(), frame_bytes_);
   idle_ = false;
 }
 

@@ -26,6 +26,8 @@
 
 namespace host::terminal {
 
+struct LiveTerminal;
+
 struct TerminalOptions {
   // The terminal's own 16 colours, not the PC's.
   bool terminal_palette = false;
@@ -50,7 +52,7 @@ class TerminalBackend : public pc::Backend {
   explicit TerminalBackend(posix::EndRequests& ends, TerminalOptions options = {}, std::FILE* in = stdin,
                            std::FILE* out = stdout);
   // On `terminal`, which outlives the backend.
-  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment, TerminalDevice& terminal);
+  TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment, TerminalDevice terminal);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -71,7 +73,7 @@ class TerminalBackend : public pc::Backend {
   TerminalBackend(posix::EndRequests& ends, TerminalOptions options, const TerminalEnvironment& environment,
                   std::FILE* in, std::FILE* out);
   TerminalBackend(TerminalOptions options, const TerminalEnvironment& environment,
-                  std::unique_ptr<TerminalDevice> owned);
+                  std::unique_ptr<LiveTerminal> owned);
   // Curses, the signal handlers, the colours and the modes, with the
   // signals the handlers take held until the way back is known.
   void SetUp(const TerminalOptions& options);
@@ -96,8 +98,8 @@ class TerminalBackend : public pc::Backend {
   // it does.
   std::optional<pc::Nanos> FirstScreenWait();
 
-  std::unique_ptr<TerminalDevice> owned_;  // the real terminal, where it is the backend's
-  TerminalDevice& terminal_;
+  std::unique_ptr<LiveTerminal> owned_;  // the real terminal, where it is the backend's
+  TerminalDevice terminal_;
   TerminalEnvironment environment_;
   posix::PacedClock clock_;
   InputPump input_;
@@ -123,7 +125,7 @@ class TerminalBackend : public pc::Backend {
   bool idle_ = false;        // the program has waited since the last frame
   bool look_changed_ = false;  // the glyphs changed after a frame had gone out
   std::vector<cells::TerminalCell> cells_;
-  std::string frame_;           // the bytes of one frame
+  std::size_t frame_bytes_ = 0;  // the last frame's
   TerminalModes modes_;         // the modes SetUp made, with their undoing
 };
 

@@ -4,7 +4,7 @@
 
 namespace host::terminal {
 
-TerminalModes ModesOf(TerminalDevice& terminal, const TerminalEnvironment& environment, bool mouse) {
+TerminalModes ModesOf(TerminfoEntry& terminal, const TerminalEnvironment& environment, bool mouse) {
   TerminalModes modes;
   std::string& on = modes.on;
   std::string& off = modes.off;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminfo_entry.h"
 #include "host/terminal/terminal_environment.h"
 
 namespace host::terminal {
@@ -53,6 +53,6 @@ struct TerminalModes {
 };
 
 // `mouse`: clicks are reported where the terminal can.
-TerminalModes ModesOf(TerminalDevice& terminal, const TerminalEnvironment& environment, bool mouse);
+TerminalModes ModesOf(TerminfoEntry& terminal, const TerminalEnvironment& environment, bool mouse);
 
 }  // namespace host::terminal

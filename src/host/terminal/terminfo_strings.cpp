@@ -28,9 +28,9 @@ std::string WithoutPadding(std::string_view control) {
   return out;
 }
 
-std::string Control(TerminalDevice& terminal, const char* name) { return WithoutPadding(terminal.String(name)); }
+std::string Control(TerminfoEntry& terminal, const char* name) { return WithoutPadding(terminal.String(name)); }
 
-cells::TerminalStrings StringsOf(TerminalDevice& terminal, const ColourPolicy& colours) {
+cells::TerminalStrings StringsOf(TerminfoEntry& terminal, const ColourPolicy& colours) {
   cells::TerminalStrings strings;
   const auto with = [&terminal](const char* name) {
     return [&terminal, text = std::string(terminal.String(name))](int value) {

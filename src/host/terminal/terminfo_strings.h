@@ -7,7 +7,7 @@
 
 #include "host/cells/frame_writer.h"
 #include "host/terminal/colour_policy.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminfo_entry.h"
 
 namespace host::terminal {
 
@@ -16,9 +16,9 @@ namespace host::terminal {
 std::string WithoutPadding(std::string_view control);
 
 // A capability's string as it is written, or nothing.
-std::string Control(TerminalDevice& terminal, const char* name);
+std::string Control(TerminfoEntry& terminal, const char* name);
 
 // What the frame writer writes with; the colours as `colours` sends them.
-cells::TerminalStrings StringsOf(TerminalDevice& terminal, const ColourPolicy& colours);
+cells::TerminalStrings StringsOf(TerminfoEntry& terminal, const ColourPolicy& colours);
 
 }  // namespace host::terminal

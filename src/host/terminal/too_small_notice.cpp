@@ -4,24 +4,20 @@
 
 namespace host::terminal {
 
-void TooSmallNotice::Show(TerminalDevice& terminal, cells::FrameWriter& frames) {
+void TooSmallNotice::Show(NoticeScreen& screen, cells::FrameWriter& frames) {
   // Drawn again for a new size, wrapped into it.
-  const int columns = terminal.Columns(), rows = terminal.Rows();
+  const int columns = screen.Columns(), rows = screen.Rows();
   if (!shown_ || stale_ || columns != columns_ || rows != rows_) {
     stale_ = false;
     // Curses draws the notice from a cleared screen, in normal attributes.
-    if (!shown_) {
-      std::string normal;
-      frames.Normal(normal);
-      terminal.Output().Frame(normal);
-    }
+    if (!shown_) frames.Normal();
     shown_ = true;
     columns_ = columns;
     rows_ = rows;
-    terminal.DrawNotice(notices::TooSmallNoticeLines(columns, rows));
+    screen.DrawNotice(notices::TooSmallNoticeLines(columns, rows));
   }
-  terminal.ShowCursor(false);
-  terminal.Refresh();
+  screen.ShowCursor(false);
+  screen.Refresh();
 }
 
 bool TooSmallNotice::Lift() {

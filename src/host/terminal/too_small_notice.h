@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/cells/frame_writer.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/notice_screen.h"
 
 namespace host::terminal {
 
@@ -16,7 +16,7 @@ class TooSmallNotice {
   bool Shown() const { return shown_; }
   // The notice drawn where it is not yet up, after the frames' own writing
   // has gone back to normal attributes; the cursor hidden on every call.
-  void Show(TerminalDevice& terminal, cells::FrameWriter& frames);
+  void Show(NoticeScreen& screen, cells::FrameWriter& frames);
   // The screen fits again: true where the notice was up, and the screen
   // must be drawn anew.
   bool Lift();

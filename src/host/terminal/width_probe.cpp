@@ -11,7 +11,7 @@ constexpr std::string_view kAskForPlace = "\x1b[6n";
 constexpr std::uint8_t kHorizontalLine = 0xC4;
 }  // namespace
 
-std::string WidthProbe::Bytes(TerminalDevice& terminal) {
+std::string WidthProbe::Bytes(TerminfoEntry& terminal) {
   const auto move = terminal.Format(terminal.String("cup"), kRow - 1, 0);
   if (!move || move->empty()) return {};
   std::string line;

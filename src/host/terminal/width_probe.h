@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/terminal/key_decoder.h"
-#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminfo_entry.h"
 #include "pc/clock.h"
 
 namespace host::terminal {
@@ -23,7 +23,7 @@ class WidthProbe {
   static constexpr pc::Nanos kFirstScreenWait = 250'000'000;
 
   // The probe's bytes, or none where the line would go out in ASCII anyway.
-  static std::string Bytes(TerminalDevice& terminal);
+  static std::string Bytes(TerminfoEntry& terminal);
   // Whether the line took two columns, as `report` says; nothing where the
   // report is not of the probe's place.
   static std::optional<bool> TwoColumns(const CursorReport& report);

@@ -1,7 +1,6 @@
 #include "host/win32/sequence_drawing.h"
 
 #include <cstddef>
-#include <string>
 
 #include "host/win32/console_cells.h"
 #include "host/win32/wide_text.h"
@@ -18,12 +17,9 @@ void SequenceDrawing::Draw(const ShownScreen& screen) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     cells_[i] = CellLook(screen.cells[2 * i], screen.cells[2 * i + 1], screen.monochrome, glyphs_);
   }
-  std::string frame;
-  writer_.Write(cells_, frame);
   // The cursor, shown or hidden, is placed by the writer, which knows where
   // the frame left it.
-  writer_.MoveCursor(screen.cursor_row - 1, screen.cursor_column - 1, frame);
-  if (!frame.empty()) output_.Frame(frame);
+  writer_.Show(cells_, screen.cursor_row - 1, screen.cursor_column - 1);
   cursor_.PlacedAt(screen.cursor_row, screen.cursor_column);
   known_ = true;
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::cells {
@@ -35,8 +36,12 @@ TerminalStrings Tokens(bool background_erase = true, bool last_cell_scrolls = fa
   return s;
 }
 
-// For the writers whose output no one else shares.
-const TerminalOutput kNowhere([](std::string_view) {});
+// What a writer sent, kept until taken.
+struct Recorded {
+  std::string bytes;
+  TerminalOutput output{[this](std::string_view sent) { bytes += sent; }};
+  std::string Take() { return std::exchange(bytes, {}); }
+};
 
 // A terminal that understands the tokens, and any other byte as a glyph.
 struct Model {
@@ -105,7 +110,8 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
   // Random frames of a few glyphs and styles, each a variation of the last.
   for (const bool bce : {true, false}) {
     std::mt19937 random(bce ? 7 : 11);
-    FrameWriter writer(Tokens(bce), kRows, kColumns, kNowhere);
+    Recorded sent;
+    FrameWriter writer(Tokens(bce), kRows, kColumns, sent.output);
     Model terminal;
     terminal.erase_with_pen = bce;
     std::vector<TerminalCell> cells(kRows * kColumns);
@@ -119,8 +125,8 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
         cell.reverse = random() % 7 == 0;
         cell.alternate = random() % 6 == 0;
       }
-      std::string out;
-      writer.Write(cells, out);
+      writer.Show(cells, 0, 0);
+      const std::string out = sent.Take();
       terminal.Run(out);
       for (std::size_t i = 0; i < cells.size(); ++i) {
         ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i << " of frame " << frame << " (bce " << bce << "): " << out;
@@ -131,32 +137,32 @@ TEST(FrameWriter, EveryFrameEndsAtTheScreenItDescribes) {
 }
 
 TEST(FrameWriter, SendsOnlyWhatChanged) {
-  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
+  Recorded sent;
+  FrameWriter writer(Tokens(), kRows, kColumns, sent.output);
   std::vector<TerminalCell> cells(kRows * kColumns);
   for (TerminalCell& cell : cells) cell.background = Colour::Indexed(4);
-  std::string out;
-  EXPECT_TRUE(writer.Write(cells, out));
-  EXPECT_EQ(out, "{N}{a}{B4}{C}") << "the screen cleared in its blank colour, nothing else";
+  // Each frame leaves the cursor where the writing left it: no move.
+  EXPECT_TRUE(writer.Show(cells, 0, 0).cells);
+  EXPECT_EQ(sent.Take(), "{N}{a}{B4}{C}") << "the screen cleared in its blank colour, nothing else";
 
   // A foreground alone, with no background; the blank before is rewritten
   // rather than the cursor moved.
   for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)].SetGlyph("a");
   cells[1].foreground = cells[3].foreground = Colour::Indexed(2);
   cells[2].foreground = Colour::Indexed(2);
-  out.clear();
-  writer.Write(cells, out);
-  EXPECT_EQ(out, " {F2}aaa");
+  writer.Show(cells, 0, 4);
+  EXPECT_EQ(sent.Take(), " {F2}aaa");
 
   // A run of blanks to the end of the row is one erase; the default
   // foreground comes back only through the normal attributes.
   for (int c : {1, 2, 3}) cells[static_cast<std::size_t>(c)] = cells[0];
-  out.clear();
-  writer.Write(cells, out);
-  EXPECT_EQ(out, "{G1}{N}{B4}{K}");
+  writer.Show(cells, 0, 1);
+  EXPECT_EQ(sent.Take(), "{G1}{N}{B4}{K}");
 
-  out.clear();
-  EXPECT_FALSE(writer.Write(cells, out));
-  EXPECT_EQ(out, "");
+  const SentFrame again = writer.Show(cells, 0, 1);
+  EXPECT_FALSE(again.cells);
+  EXPECT_EQ(again.bytes, 0u);
+  EXPECT_EQ(sent.Take(), "");
 }
 
 TEST(FrameWriter, TheCursorEndsWhereItIsPutByTheCheapestMoveAndNoneWhereItStands) {
@@ -164,7 +170,8 @@ TEST(FrameWriter, TheCursorEndsWhereItIsPutByTheCheapestMoveAndNoneWhereItStands
   // terminal's cursor stands there, the cells are untouched, and the move
   // costs no more than a full move.
   std::mt19937 random(5);
-  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
+  Recorded sent;
+  FrameWriter writer(Tokens(), kRows, kColumns, sent.output);
   Model terminal;
   std::vector<TerminalCell> cells(kRows * kColumns);
   int shorter = 0;
@@ -175,21 +182,18 @@ TEST(FrameWriter, TheCursorEndsWhereItIsPutByTheCheapestMoveAndNoneWhereItStands
       cell.foreground = Colour::Indexed(static_cast<int>(random() % 2));
     }
     const int row = static_cast<int>(random() % kRows), column = static_cast<int>(random() % kColumns);
-    std::string out;
-    writer.Write(cells, out);
+    const SentFrame frame_sent = writer.Show(cells, row, column);
+    const std::string out = sent.Take();
     terminal.Run(out);
-    std::string move;
-    writer.MoveCursor(row, column, move);
-    terminal.Run(move);
-    ASSERT_EQ(terminal.row, row) << "frame " << frame << ": " << out << " then " << move;
-    ASSERT_EQ(terminal.column, column) << "frame " << frame << ": " << out << " then " << move;
+    const std::string move = out.substr(out.size() - frame_sent.cursor_bytes);
+    ASSERT_EQ(terminal.row, row) << "frame " << frame << ": " << out;
+    ASSERT_EQ(terminal.column, column) << "frame " << frame << ": " << out;
     for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i << ": " << move;
     const std::string full = "{M" + std::to_string(row) + "," + std::to_string(column) + "}";
     EXPECT_LE(move.size(), full.size()) << move;
     if (move.size() < full.size()) ++shorter;
-    std::string again;
-    writer.MoveCursor(row, column, again);
-    EXPECT_EQ(again, "") << "the cursor is there already";
+    writer.Show(cells, row, column);
+    EXPECT_EQ(sent.Take(), "") << "the cursor is there already";
   }
   EXPECT_GT(shorter, 0) << "a move in the row or the cells passed over is never taken";
 }
@@ -199,37 +203,37 @@ TEST(FrameWriter, CellsPassedOverAreNotRewrittenInAPenSomethingElseReset) {
   TerminalOutput output([&terminal](std::string_view bytes) { terminal.Run(std::string(bytes)); });
   FrameWriter writer(Tokens(), kRows, kColumns, output);
   std::vector<TerminalCell> cells(kRows * kColumns);
-  const auto frame = [&] {
-    std::string out;
-    writer.Write(cells, out);
-    terminal.Run(out);
-  };
+  // Each frame leaves the cursor where its writing did.
+  const auto frame = [&](int column) { writer.Show(cells, 0, column); };
   for (const std::size_t c : {1, 2, 3, 4}) {
     cells[c].SetGlyph("a");
     cells[c].foreground = Colour::Indexed(2);
   }
-  frame();
+  frame(5);
   cells[1].SetGlyph("b");  // the cursor then stands before cell 2, in cell 1's pen
-  frame();
+  frame(2);
   // Something else sets the normal attributes (curses, as it shows the cursor).
   terminal.Run("{N}");
   output.PenChanged();
   cells[3].SetGlyph("b");
-  frame();
+  frame(4);
   for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(terminal.cells[i], cells[i]) << "cell " << i;
 }
 
 TEST(FrameWriter, WhatElseIsWrittenThroughTheOutputIsDrawnOverWithoutBeingTold) {
   Model terminal;
-  TerminalOutput output([&terminal](std::string_view bytes) { terminal.Run(std::string(bytes)); });
+  std::string out;
+  TerminalOutput output([&](std::string_view bytes) {
+    out += bytes;
+    terminal.Run(std::string(bytes));
+  });
   FrameWriter writer(Tokens(), kRows, kColumns, output);
   std::vector<TerminalCell> cells(kRows * kColumns);
   cells[9].SetGlyph("a");
   cells[9].foreground = Colour::Indexed(2);
   const auto frame = [&] {
-    std::string out;
-    writer.Write(cells, out);
-    output.Frame(out);
+    out.clear();
+    writer.Show(cells, 1, 2);
     return out;
   };
   frame();
@@ -250,22 +254,23 @@ TEST(FrameWriter, WhatElseIsWrittenThroughTheOutputIsDrawnOverWithoutBeingTold) 
 }
 
 TEST(FrameWriter, AFrameOfAnotherSizeIsRefusedWithNothingWritten) {
-  FrameWriter writer(Tokens(), kRows, kColumns, kNowhere);
+  Recorded sent;
+  FrameWriter writer(Tokens(), kRows, kColumns, sent.output);
   for (const std::size_t size : {std::size_t{0}, std::size_t{kRows * kColumns - 1}, std::size_t{kRows * kColumns + 1}}) {
-    std::string out = "before";
-    EXPECT_THROW(writer.Write(std::vector<TerminalCell>(size), out), std::invalid_argument) << size;
-    EXPECT_EQ(out, "before") << size;
+    EXPECT_THROW(writer.Show(std::vector<TerminalCell>(size), 0, 0, "lead"), std::invalid_argument) << size;
+    EXPECT_EQ(sent.Take(), "") << size;
   }
-  EXPECT_THROW(FrameWriter(Tokens(), 0, kColumns, kNowhere), std::invalid_argument);
-  EXPECT_THROW(FrameWriter(Tokens(), kRows, -1, kNowhere), std::invalid_argument);
+  EXPECT_THROW(FrameWriter(Tokens(), 0, kColumns, sent.output), std::invalid_argument);
+  EXPECT_THROW(FrameWriter(Tokens(), kRows, -1, sent.output), std::invalid_argument);
 }
 
 TEST(FrameWriter, TheBottomRightCellIsLeftWhereWritingItScrolls) {
-  FrameWriter writer(Tokens(true, true), kRows, kColumns, kNowhere);
+  Recorded sent;
+  FrameWriter writer(Tokens(true, true), kRows, kColumns, sent.output);
   std::vector<TerminalCell> cells(kRows * kColumns);
   cells.back().SetGlyph("x");
-  std::string out;
-  writer.Write(cells, out);
+  writer.Show(cells, 0, 0);
+  const std::string out = sent.Take();
   EXPECT_EQ(out.find('x'), std::string::npos) << out;
 }
 

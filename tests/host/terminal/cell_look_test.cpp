@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/terminal/fake_terminal.h"
+#include "host/terminal/fake_terminfo.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(CellLook, GlyphsAreUtf8OrTheLineDrawingSetOrAsciiWithout) {
       {0x03, "\u2665", "*", false, false},  // the heart's ASCII stand-in
   };
   for (const Case& c : cases) {
-    testing_support::FakeTerminal terminal;
+    testing_support::FakeTerminfo terminal;
     const CellLook utf8(terminal, ColourPolicy(Kind::kOwn, 16));
     EXPECT_EQ(utf8.Of(c.character, 0x07, false).Glyph(), c.utf8) << int{c.character};
     terminal.utf8 = false;
@@ -84,7 +84,7 @@ TEST(CellLook, EachLineDrawingCharacterIsTheSetsPieceWithTheSameArms) {
     }
     return 0;
   };
-  testing_support::FakeTerminal terminal;
+  testing_support::FakeTerminfo terminal;
   const CellLook utf8(terminal, ColourPolicy(Kind::kOwn, 16));
   terminal.utf8 = false;
   const CellLook plain(terminal, ColourPolicy(Kind::kOwn, 16));
@@ -104,7 +104,7 @@ TEST(CellLook, EachLineDrawingCharacterIsTheSetsPieceWithTheSameArms) {
 }
 
 TEST(CellLook, TheMonochromeAdapterIsLightGreyOnBlackOnAColourTerminal) {
-  testing_support::FakeTerminal terminal;
+  testing_support::FakeTerminfo terminal;
   struct Case { Kind kind; Colour foreground, background; };
   const Case cases[] = {
       {Kind::kOwn, Colour::Indexed(7), Colour::Indexed(0)},
@@ -125,7 +125,7 @@ TEST(CellLook, TheMonochromeAdapterIsLightGreyOnBlackOnAColourTerminal) {
 }
 
 TEST(CellLook, AMonochromeTerminalCarriesNoColourAndShowsTheAttributeAsTheAdapterDid) {
-  testing_support::FakeTerminal terminal;
+  testing_support::FakeTerminfo terminal;
   const CellLook look(terminal, ColourPolicy());
   const host::cells::TerminalCell reverse = look.Of('x', 0x70, false);
   EXPECT_TRUE(reverse.reverse);
