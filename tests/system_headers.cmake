@@ -8,6 +8,8 @@
 # no text of the C library's error numbers ("Cannot allocate memory"): a
 # request to end comes as a reason, each main maps it to its host's exit, and
 # each host gives its own words.
+# The rooms every host shares (src/host/cells, save, notices, offscreen) are
+# held to the same rules as the program: they are built into both hosts.
 # Windows's own headers go further: only src/host/win32 and its tests
 # (tests/host/win32) include them, so the POSIX hosts, the mains and
 # everything the two builds share stay free of them.
@@ -22,7 +24,13 @@ set(system_texts "Cannot allocate memory|No space left on device|No such file or
 Input/output error|Read-only file system|Disk quota exceeded|File too large|Too many open files|Is a directory|\
 Not a directory|Operation not permitted|Resource temporarily unavailable|Device or resource busy|Broken pipe")
 set(found "")
+set(shared_host_rooms "^src/host/(cells|save|notices|offscreen)/")
 foreach(source IN LISTS sources test_sources)
+  # Code that speaks to no system: the program, and what every host shares.
+  set(system_free FALSE)
+  if(source MATCHES "^src/" AND (NOT source MATCHES "^src/host/" OR source MATCHES "${shared_host_rooms}"))
+    set(system_free TRUE)
+  endif()
   file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]*>")
   foreach(include IN LISTS includes)
     string(TOLOWER "${include}" lower)
@@ -30,17 +38,17 @@ foreach(source IN LISTS sources test_sources)
       if(NOT source MATCHES "^(src|tests)/host/win32/")
         string(APPEND found "\n  ${source}: ${include} (a Windows header outside the Windows host)")
       endif()
-    elseif(source MATCHES "^src/" AND NOT source MATCHES "^src/host/" AND include MATCHES "<([^>]*[./][^>]*|cerrno)>")
+    elseif(system_free AND include MATCHES "<([^>]*[./][^>]*|cerrno)>")
       string(APPEND found "\n  ${source}: ${include}")
     endif()
   endforeach()
-  if(source MATCHES "^src/" AND NOT source MATCHES "^src/host/")
+  if(system_free)
     file(STRINGS "${SOURCE_DIR}/${source}" errors REGEX "(^|[^A-Za-z0-9_])(errno|strerror)([^A-Za-z0-9_]|$)")
     foreach(line IN LISTS errors)
       string(APPEND found "\n  ${source}: ${line}")
     endforeach()
   endif()
-  if(source MATCHES "^src/" AND NOT source MATCHES "^src/(host|main)/")
+  if(system_free AND NOT source MATCHES "^src/main/")
     file(STRINGS "${SOURCE_DIR}/${source}" signals
          REGEX "(^|[^A-Za-z0-9_])SIG[A-Z][A-Z0-9]+([^A-Za-z0-9_]|$)|128[ \t]*\\+|${system_texts}")
     foreach(line IN LISTS signals)

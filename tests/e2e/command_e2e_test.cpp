@@ -55,6 +55,13 @@ Result Execute(const std::string& binary, const std::vector<std::string>& argume
     return none;
   }
   ::close(in[1]);  // no input: the end of it at once
+  // Made before the fork: the tests start programs from several threads at
+  // once, and a child must not allocate while another thread may hold the
+  // allocator's lock (the sanitizers' allocator then hangs the child).
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::string home = "HOME=" + here;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
@@ -73,11 +80,8 @@ Result Execute(const std::string& binary, const std::vector<std::string>& argume
     ::close(err[0]);
     if (::chdir(here.c_str()) != 0) fail("enter", here);
     ::unsetenv("TERM");
-    ::setenv("HOME", here.c_str(), 1);
+    ::putenv(home.data());
     if (in_child) in_child();
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     ::execv(binary.c_str(), argv.data());
     fail("start", binary);
   }

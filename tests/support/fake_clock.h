@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "host/save/retry_pause.h"
 #include "pc/clock.h"
-#include "pc/retry_pause.h"
 
 namespace testing_support {
 
@@ -21,9 +21,9 @@ class FakeClock : public pc::EmulatedClock {
 };
 
 // The time of lock waits: it moves only by the pauses, each kept.
-class FakeRetryClock : public pc::RetryClock {
+class FakeRetryClock : public host::save::RetryClock {
  public:
-  pc::Deadline Now() override { return now_; }
+  host::save::Deadline Now() override { return now_; }
   void Pause(std::chrono::nanoseconds length) override {
     pauses_.push_back(length);
     now_ += length;
@@ -31,7 +31,7 @@ class FakeRetryClock : public pc::RetryClock {
   const std::vector<std::chrono::nanoseconds>& Pauses() const { return pauses_; }
 
  private:
-  pc::Deadline now_{std::chrono::hours(1)};
+  host::save::Deadline now_{std::chrono::hours(1)};
   std::vector<std::chrono::nanoseconds> pauses_;
 };
 

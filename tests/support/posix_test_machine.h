@@ -52,7 +52,7 @@ class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy
 
   void LockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   void UseLocks(const host::posix::LockCalls& calls) { lock_calls_ = &calls; }
-  void UseLockClock(pc::RetryClock& clock) { lock_clock_ = &clock; }
+  void UseLockClock(host::save::RetryClock& clock) { lock_clock_ = &clock; }
   void InMemoryBackup(std::size_t size) { in_memory_backup_ = size; }
 
  protected:

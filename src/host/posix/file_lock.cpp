@@ -61,10 +61,10 @@ void SystemRetryClock::Pause(std::chrono::nanoseconds length) {
   ::nanosleep(&step, nullptr);
 }
 
-bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls, pc::RetryClock& clock) {
+bool LockFile(int fd, LockKind kind, save::Deadline deadline, const LockCalls& calls, save::RetryClock& clock) {
   // The record lock is done once held or known to be missing here.
   bool record_done = false, record_held = false;
-  const bool locked = pc::RetryUntil(clock, deadline, [&] {
+  const bool locked = save::RetryUntil(clock, deadline, [&] {
     // The record lock first: two copies of the program then queue on it,
     // and neither holds a flock that the other waits for.
     if (!record_done) {
@@ -90,7 +90,7 @@ bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& cal
   return locked;
 }
 
-bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls) {
+bool LockFile(int fd, LockKind kind, save::Deadline deadline, const LockCalls& calls) {
   SystemRetryClock clock;
   return LockFile(fd, kind, deadline, calls, clock);
 }

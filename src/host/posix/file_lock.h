@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-#include "pc/retry_pause.h"
+#include "host/save/retry_pause.h"
 
 namespace host::posix {
 
@@ -29,17 +29,17 @@ struct LockCalls {
 extern const LockCalls kSystemLockCalls;
 
 // The monotonic clock, paused by nanosleep.
-class SystemRetryClock : public pc::RetryClock {
+class SystemRetryClock : public save::RetryClock {
  public:
-  pc::Deadline Now() override { return std::chrono::steady_clock::now(); }
+  save::Deadline Now() override { return std::chrono::steady_clock::now(); }
   void Pause(std::chrono::nanoseconds length) override;
 };
 
 // Takes the lock on `fd`, waiting for another holder until `deadline`.
 // False only when another program held the file for the whole wait; what
 // was taken meanwhile is let go again.
-bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls, pc::RetryClock& clock);
-bool LockFile(int fd, LockKind kind, pc::Deadline deadline, const LockCalls& calls = kSystemLockCalls);
+bool LockFile(int fd, LockKind kind, save::Deadline deadline, const LockCalls& calls, save::RetryClock& clock);
+bool LockFile(int fd, LockKind kind, save::Deadline deadline, const LockCalls& calls = kSystemLockCalls);
 
 // Lets others in while `fd` stays open.
 void UnlockFile(int fd);

@@ -13,7 +13,7 @@
 namespace host::posix {
 
 using pc::FileStep;
-using pc::StepOutcome;
+using save::StepOutcome;
 
 namespace {
 

@@ -16,22 +16,22 @@
 #include "host/posix/descriptor.h"
 #include "host/posix/disk_calls.h"
 #include "host/posix/leftover_name.h"
-#include "pc/save_policy.h"
+#include "host/save/save_policy.h"
 
 namespace host::posix {
 
-class InPlaceRewrite : public pc::InPlaceSteps {
+class InPlaceRewrite : public save::InPlaceSteps {
  public:
   // `fd` is the file, open for reading and writing, in the folder `dir`; old
   // contents up to `in_memory` bytes are kept in memory.
   InPlaceRewrite(DiskCalls& calls, int fd, int dir, std::size_t in_memory)
       : calls_(calls), fd_(fd), dir_(dir), in_memory_(in_memory) {}
 
-  pc::StepOutcome KeepOldBytes() override;
-  pc::StepOutcome Write(std::string_view contents, std::size_t& written) override;
-  pc::StepOutcome Cut(std::size_t length) override;
+  save::StepOutcome KeepOldBytes() override;
+  save::StepOutcome Write(std::string_view contents, std::size_t& written) override;
+  save::StepOutcome Cut(std::size_t length) override;
   void KeepMode() override;
-  pc::StepOutcome Flush() override;
+  save::StepOutcome Flush() override;
   bool PutOldBytesBack() override;
 
  private:

@@ -43,7 +43,7 @@ class PosixInputFile : public pc::InputFile {
 }  // namespace
 
 pc::FileStatus OpenInput(DiskCalls& calls, int dir, const std::string& name,
-                         pc::Deadline deadline, const LockCalls& locks, pc::RetryClock& clock,
+                         save::Deadline deadline, const LockCalls& locks, save::RetryClock& clock,
                          std::unique_ptr<pc::InputFile>& file) {
   // Checked before opening too: opening a device can have effects of its own.
   struct stat st {};

@@ -16,7 +16,7 @@ namespace host::posix {
 // Opens `name` in `dir` for reading (through links): NotRegular for anything
 // but a regular file, Locked where a save held it until `deadline`.
 pc::FileStatus OpenInput(DiskCalls& calls, int dir, const std::string& name,
-                         pc::Deadline deadline, const LockCalls& locks, pc::RetryClock& clock,
+                         save::Deadline deadline, const LockCalls& locks, save::RetryClock& clock,
                          std::unique_ptr<pc::InputFile>& file);
 
 }  // namespace host::posix

@@ -22,7 +22,7 @@
 #include "host/posix/process.h"
 #include "host/posix/pseudo_file_system.h"
 #include "host/posix/rename_save.h"
-#include "pc/save_policy.h"
+#include "host/save/save_policy.h"
 
 namespace host::posix {
 
@@ -156,7 +156,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
       if (auto refused = RefusalFor(FolderKindOf(target.Folder(), error), error)) return *refused;
       RenameSave by_rename(*this, target.Folder(), target.name, -1, target.st, *lock_calls_, deadline, *lock_clock_);
       InPlaceRewrite in_place(*this, -1, target.Folder(), in_memory_backup_);
-      pc::FileStatus saved = pc::SaveFile(by_rename, in_place, {false, 0}, contents);
+      pc::FileStatus saved = save::SaveFile(by_rename, in_place, {false, 0}, contents);
       if (!saved && by_rename.NameTakenMeanwhile() && lock_clock_->Now() < deadline) continue;
       return saved;
     }
@@ -209,7 +209,7 @@ pc::FileStatus PosixFileSystem::Save(const std::string& name, std::string_view c
     if (::fstat(fd.Get(), &st) != 0) return Failure(errno, pc::FileStep::Open);
     RenameSave by_rename(*this, target.Folder(), target.name, fd.Get(), st, *lock_calls_, deadline, *lock_clock_);
     InPlaceRewrite in_place(*this, fd.Get(), target.Folder(), in_memory_backup_);
-    return pc::SaveFile(by_rename, in_place, {true, static_cast<std::uint64_t>(st.st_nlink)}, contents);
+    return save::SaveFile(by_rename, in_place, {true, static_cast<std::uint64_t>(st.st_nlink)}, contents);
   }
 }
 

@@ -46,7 +46,7 @@ class PosixFileSystem : public pc::FileSystem, protected DiskCalls {
   const LockCalls* lock_calls_ = &kSystemLockCalls;
   // The clock the lock waits go by.
   SystemRetryClock system_clock_;
-  pc::RetryClock* lock_clock_ = &system_clock_;
+  save::RetryClock* lock_clock_ = &system_clock_;
   std::size_t in_memory_backup_ = kInMemoryBackup;
 
  private:

@@ -15,7 +15,7 @@
 namespace host::posix {
 
 using pc::FileStep;
-using pc::StepOutcome;
+using save::StepOutcome;
 
 // Where the rename cannot keep the file what it was, the policy rewrites it
 // in place instead: a folder we may not write to, an owner we may not give,

@@ -15,7 +15,7 @@
 #include "host/posix/disk_calls.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/posix_features.h"
-#include "pc/save_policy.h"
+#include "host/save/save_policy.h"
 
 namespace host::posix {
 
@@ -24,14 +24,14 @@ namespace host::posix {
 // lists. Elsewhere every save of an existing file rewrites it in place.
 inline constexpr bool kReplacesWithNewFile = VCRAFT_HAVE_LINUX_XATTR;
 
-class RenameSave : public pc::NewFileSteps {
+class RenameSave : public save::NewFileSteps {
  public:
   // `name` in the folder `dir`; `old` is the old file open for reading and
   // writing, or -1 where there is none, and `old_st` its status.
   // A new file made under its own name is locked as the old one would be,
   // by `locks` until `deadline`, on `clock`.
   RenameSave(DiskCalls& calls, int dir, const std::string& name, int old, const struct stat& old_st,
-             const LockCalls& locks, pc::Deadline deadline, pc::RetryClock& clock)
+             const LockCalls& locks, save::Deadline deadline, save::RetryClock& clock)
       : calls_(calls),
         dir_(dir),
         name_(name),
@@ -41,12 +41,12 @@ class RenameSave : public pc::NewFileSteps {
         deadline_(deadline),
         clock_(clock) {}
 
-  pc::StepOutcome Make() override;
-  pc::StepOutcome Write(std::string_view contents) override;
-  pc::StepOutcome GiveOldKeeping() override;
-  pc::StepOutcome Flush() override;
-  pc::StepOutcome Close() override;
-  pc::StepOutcome TakeName() override;
+  save::StepOutcome Make() override;
+  save::StepOutcome Write(std::string_view contents) override;
+  save::StepOutcome GiveOldKeeping() override;
+  save::StepOutcome Flush() override;
+  save::StepOutcome Close() override;
+  save::StepOutcome TakeName() override;
   std::string SyncName() override;
   void Drop() override;
 
@@ -63,8 +63,8 @@ class RenameSave : public pc::NewFileSteps {
   int old_;
   const struct stat& old_st_;
   const LockCalls& locks_;
-  pc::Deadline deadline_;
-  pc::RetryClock& clock_;
+  save::Deadline deadline_;
+  save::RetryClock& clock_;
   Descriptor fd_;
   // The new file's name while it has one of its own.
   std::string temporary_;

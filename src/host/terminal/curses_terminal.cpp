@@ -19,11 +19,11 @@
 #undef columns
 #undef lines
 
+#include "host/notices/screen_notices.h"
 #include "host/posix/process.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminal/terminfo_strings.h"
 #include "pc/backend.h"
-#include "pc/screen_notices.h"
 
 namespace host::terminal {
 
@@ -122,12 +122,12 @@ void CappedSize(int fd, int& rows, int& columns) {
 
 std::optional<std::string> CursesTerminal::Unusable() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    return std::string(pc::kNotATerminal);
+    return std::string(notices::kNotATerminal);
   }
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
       (size.ws_col < pc::kScreenColumns || size.ws_row < pc::kScreenRows)) {
-    return pc::ScreenTooSmall(size.ws_col, size.ws_row);
+    return notices::ScreenTooSmall(size.ws_col, size.ws_row);
   }
   return std::nullopt;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/notices/screen_notices.h"
 #include "host/terminal/curses_terminal.h"
 #include "host/terminal/live_terminal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminfo_strings.h"
 #include "host/terminal/width_probe.h"
-#include "pc/screen_notices.h"
 
 namespace host::terminal {
 
@@ -218,13 +218,13 @@ void TerminalBackend::Poll(std::vector<pc::Event>& out) {
 void TerminalBackend::TakeWhileTooSmall(std::vector<pc::Event>& out) {
   // F3 goes out at once, read before the notice came up or now.
   const auto held = std::stable_partition(decoded_.begin(), decoded_.end(),
-                                          [](const pc::Event& event) { return !pc::ActsWhileTooSmall(event); });
+                                          [](const pc::Event& event) { return !notices::ActsWhileTooSmall(event); });
   out.insert(out.end(), held, decoded_.end());
   decoded_.erase(held, decoded_.end());
   std::vector<pc::Event> arrived;
   ReadInput(arrived);
   for (const pc::Event& event : arrived) {
-    if (pc::ActsWhileTooSmall(event)) {
+    if (notices::ActsWhileTooSmall(event)) {
       out.push_back(event);
     } else if (event.kind != pc::Event::Kind::Click && decoded_.size() < kMostHeldEvents) {
       // A click was made on the notice, not on the screen: dropped.

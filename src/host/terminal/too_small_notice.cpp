@@ -1,6 +1,6 @@
 #include "host/terminal/too_small_notice.h"
 
-#include "pc/screen_notices.h"
+#include "host/notices/screen_notices.h"
 
 namespace host::terminal {
 
@@ -14,7 +14,7 @@ void TooSmallNotice::Show(NoticeScreen& screen, cells::FrameWriter& frames) {
     shown_ = true;
     columns_ = columns;
     rows_ = rows;
-    screen.DrawNotice(pc::TooSmallNoticeLines(columns, rows));
+    screen.DrawNotice(notices::TooSmallNoticeLines(columns, rows));
   }
   screen.ShowCursor(false);
   screen.Refresh();

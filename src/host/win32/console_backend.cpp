@@ -3,12 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/notices/screen_notices.h"
 #include "host/win32/attribute_drawing.h"
 #include "host/win32/console_cells.h"
 #include "host/win32/console_coordinates.h"
 #include "host/win32/console_modes.h"
 #include "host/win32/sequence_drawing.h"
-#include "pc/screen_notices.h"
 
 namespace host::win32 {
 
@@ -18,13 +18,13 @@ using pc::kScreenRows;
 std::optional<std::string> ConsoleBackend::Unusable(ConsoleApi& console) {
   DWORD mode = 0;
   if (!console.GetMode(console.Input(), mode) || !console.GetMode(console.UserBuffer(), mode)) {
-    return std::string(pc::kNotATerminal);
+    return std::string(notices::kNotATerminal);
   }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (console.GetInfo(console.UserBuffer(), info)) {
     const WindowSize size = SizeOf(info.srWindow);
     if (size.columns < kScreenColumns || size.rows < kScreenRows) {
-      return pc::ScreenTooSmall(size.columns, size.rows);
+      return notices::ScreenTooSmall(size.columns, size.rows);
     }
   }
   return std::nullopt;

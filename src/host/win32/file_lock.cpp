@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "host/save/retry_pause.h"
 #include "host/win32/file_handle.h"
-#include "pc/retry_pause.h"
 
 namespace host::win32 {
 
@@ -17,10 +17,10 @@ class SteadyClock : public WaitClock {
 
 // The pauses of the rule both hosts wait by, on a clock that sleeps in
 // whole milliseconds: each rounded up to one.
-class InWholeMilliseconds : public pc::RetryClock {
+class InWholeMilliseconds : public save::RetryClock {
  public:
   explicit InWholeMilliseconds(WaitClock& clock) : clock_(clock) {}
-  pc::Deadline Now() override { return clock_.Now(); }
+  save::Deadline Now() override { return clock_.Now(); }
   void Pause(std::chrono::nanoseconds length) override {
     clock_.Pause(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(length).count()));
   }
@@ -38,7 +38,7 @@ WaitClock& SystemWaitClock() {
 
 bool TryUntil(Deadline deadline, const std::function<bool()>& attempt, WaitClock& clock) {
   InWholeMilliseconds paced(clock);
-  return pc::RetryUntil(paced, deadline, attempt);
+  return save::RetryUntil(paced, deadline, attempt);
 }
 
 DWORD OpenWaiting(const std::wstring& path, DWORD access, DWORD flags, Deadline deadline, HANDLE& file) {

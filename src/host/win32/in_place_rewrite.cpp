@@ -8,7 +8,7 @@
 namespace host::win32 {
 
 using pc::FileStep;
-using pc::StepOutcome;
+using save::StepOutcome;
 
 StepOutcome WindowsFileSystem::InPlaceRewrite::KeepOldBytes() {
   if (!target_.writable) return StepOutcome::Failed(Failure(ERROR_ACCESS_DENIED, FileStep::Open));

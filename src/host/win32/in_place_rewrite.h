@@ -7,20 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "host/save/save_policy.h"
 #include "host/win32/windows_file_system.h"
-#include "pc/save_policy.h"
 
 namespace host::win32 {
 
-class WindowsFileSystem::InPlaceRewrite : public pc::InPlaceSteps {
+class WindowsFileSystem::InPlaceRewrite : public save::InPlaceSteps {
  public:
   InPlaceRewrite(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
 
-  pc::StepOutcome KeepOldBytes() override;
-  pc::StepOutcome Write(std::string_view contents, std::size_t& written) override;
-  pc::StepOutcome Cut(std::size_t length) override;
+  save::StepOutcome KeepOldBytes() override;
+  save::StepOutcome Write(std::string_view contents, std::size_t& written) override;
+  save::StepOutcome Cut(std::size_t length) override;
   void KeepMode() override {}  // a write leaves the attributes as they were
-  pc::StepOutcome Flush() override;
+  save::StepOutcome Flush() override;
   bool PutOldBytesBack() override;
 
  private:

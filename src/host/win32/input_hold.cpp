@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/screen_notices.h"
+#include "host/notices/screen_notices.h"
 
 namespace host::win32 {
 
@@ -19,7 +19,7 @@ void InputHold::Hold(const std::vector<pc::Event>& events, bool too_small) {
   for (const pc::Event& event : events) {
     // While the notice stands, a click is on the notice, not on the screen.
     if (too_small && event.kind == pc::Event::Kind::Click) continue;
-    if (events_.size() < kMostHeldKeys || pc::ActsWhileTooSmall(event)) events_.push_back(event);
+    if (events_.size() < kMostHeldKeys || notices::ActsWhileTooSmall(event)) events_.push_back(event);
   }
 }
 
@@ -28,7 +28,7 @@ void InputHold::Release(std::vector<pc::Event>& out, bool too_small) {
   // but F3, which loses nothing, acts at once.
   if (too_small) {
     const auto held = std::stable_partition(events_.begin(), events_.end(),
-                                            [](const pc::Event& event) { return !pc::ActsWhileTooSmall(event); });
+                                            [](const pc::Event& event) { return !notices::ActsWhileTooSmall(event); });
     out.insert(out.end(), held, events_.end());
     events_.erase(held, events_.end());
     return;
@@ -39,7 +39,7 @@ void InputHold::Release(std::vector<pc::Event>& out, bool too_small) {
 
 bool InputHold::Releases(bool too_small) const {
   return std::any_of(events_.begin(), events_.end(),
-                     [too_small](const pc::Event& event) { return !too_small || pc::ActsWhileTooSmall(event); });
+                     [too_small](const pc::Event& event) { return !too_small || notices::ActsWhileTooSmall(event); });
 }
 
 }  // namespace host::win32

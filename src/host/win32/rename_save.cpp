@@ -8,7 +8,7 @@ namespace host::win32 {
 
 using pc::FileStatus;
 using pc::FileStep;
-using pc::StepOutcome;
+using save::StepOutcome;
 
 namespace {
 

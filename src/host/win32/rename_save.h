@@ -7,31 +7,31 @@
 #include <string>
 #include <string_view>
 
+#include "host/save/save_policy.h"
 #include "host/win32/file_handle.h"
 #include "host/win32/windows_file_system.h"
-#include "pc/save_policy.h"
 
 namespace host::win32 {
 
-class WindowsFileSystem::RenameSave : public pc::NewFileSteps {
+class WindowsFileSystem::RenameSave : public save::NewFileSteps {
  public:
   RenameSave(WindowsFileSystem& files, const Target& target) : files_(files), target_(target) {}
 
-  pc::StepOutcome Make() override;
-  pc::StepOutcome Write(std::string_view contents) override;
+  save::StepOutcome Make() override;
+  save::StepOutcome Write(std::string_view contents) override;
   // ReplaceFileW gives the new file the old one's security, attributes and
   // streams.
-  pc::StepOutcome GiveOldKeeping() override { return pc::StepOutcome::Done(); }
-  pc::StepOutcome Flush() override;
-  pc::StepOutcome Close() override;
-  pc::StepOutcome TakeName() override;
+  save::StepOutcome GiveOldKeeping() override { return save::StepOutcome::Done(); }
+  save::StepOutcome Flush() override;
+  save::StepOutcome Close() override;
+  save::StepOutcome TakeName() override;
   std::string SyncName() override { return {}; }  // the move was written through
   void Drop() override;
 
  private:
   // The new file moved to the target's name, by MoveFileExW: `error` is how
   // that went.
-  pc::StepOutcome Moved(DWORD error, bool in_place_if_refused);
+  save::StepOutcome Moved(DWORD error, bool in_place_if_refused);
 
   WindowsFileSystem& files_;
   const Target& target_;

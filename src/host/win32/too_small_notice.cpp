@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/notices/screen_notices.h"
 #include "host/win32/console_cells.h"
 #include "host/win32/console_coordinates.h"
-#include "pc/screen_notices.h"
 
 namespace host::win32 {
 
@@ -31,7 +31,7 @@ bool TooSmallNotice::Show(ConsoleApi& console, HANDLE buffer, WindowSize window)
   // Its words wrapped into the window, which may show less than the buffer.
   const WindowSize shown = SizeOf(info.srWindow);
   const std::vector<std::string> lines =
-      pc::TooSmallNoticeLines(std::min(shown.columns, columns), std::min(shown.rows, rows));
+      notices::TooSmallNoticeLines(std::min(shown.columns, columns), std::min(shown.rows, rows));
   for (std::size_t row = 0; row < lines.size(); ++row) {
     // ASCII: each byte is its own UTF-16 unit.
     for (std::size_t i = 0; i < lines[row].size(); ++i) {

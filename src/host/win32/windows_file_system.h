@@ -70,7 +70,7 @@ class WindowsFileSystem : public pc::FileSystem {
     Handle locked;
     bool writable = false;  // `locked` may write
   };
-  // The steps of the save policy (pc/save_policy.h): a new file that takes
+  // The steps of the save policy (host/save/save_policy.h): a new file that takes
   // the old one's place by ReplaceFileW, and the old file rewritten in place.
   class RenameSave;
   class InPlaceRewrite;

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "host/save/save_policy.h"
 #include "host/win32/file_handle.h"
 #include "host/win32/file_lock.h"
 #include "host/win32/in_place_rewrite.h"
 #include "host/win32/rename_save.h"
 #include "host/win32/wide_text.h"
 #include "host/win32/win32_errors.h"
-#include "pc/save_policy.h"
 
 namespace host::win32 {
 
@@ -98,7 +98,7 @@ FileStatus WindowsFileSystem::Replace(const std::string& name, std::string_view 
     }
     RenameSave new_file(*this, target);
     InPlaceRewrite in_place(*this, target);
-    return pc::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
+    return save::SaveFile(new_file, in_place, {target.exists, target.info.nNumberOfLinks}, contents);
   }
 }
 

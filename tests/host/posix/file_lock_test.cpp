@@ -122,7 +122,7 @@ TEST_P(LockLists, AnotherProgramsLockHoldsOffForTheWholeWaitAndTheFileIsLeftAlon
     operation();
     for (auto pause = clock_.Pauses().begin() + static_cast<std::ptrdiff_t>(paused); pause != clock_.Pauses().end();
          ++pause) {
-      EXPECT_LE(*pause, pc::kLongestRetryPause);
+      EXPECT_LE(*pause, host::save::kLongestRetryPause);
     }
     return clock_.Now() - start;
   };

@@ -10,7 +10,7 @@
 
 #include "pc/backend.h"
 
-namespace pc {
+namespace host::notices {
 
 // The program cannot start: its standard input and output are no terminal
 // (no console on Windows).
@@ -35,8 +35,8 @@ std::vector<std::string> TooSmallNoticeLines(int columns, int rows);
 // While the notice stands, keys wait, so that none acts unseen; but F3
 // (quit without saving) loses nothing by acting at once, as the notice says.
 // A click was made on the notice, not on the screen: it is dropped.
-inline bool ActsWhileTooSmall(const Event& event) {
-  return event.kind == Event::Kind::Key && event.key.code == Key::Code::F3;
+inline bool ActsWhileTooSmall(const pc::Event& event) {
+  return event.kind == pc::Event::Kind::Key && event.key.code == pc::Key::Code::F3;
 }
 
-}  // namespace pc
+}  // namespace host::notices

@@ -1,6 +1,6 @@
 // The notice of a screen too small keeps its words whole in the room there is,
 // and its F3 hint longest.
-#include "pc/screen_notices.h"
+#include "host/notices/screen_notices.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(TooSmallNoticeLines, EachLineWrapsAtItsBlanksAndTheHintIsTheLastToGo) {
       {0, 5, {}},
   };
   for (const Case& c : cases) {
-    const Lines lines = pc::TooSmallNoticeLines(c.columns, c.rows);
+    const Lines lines = host::notices::TooSmallNoticeLines(c.columns, c.rows);
     EXPECT_EQ(lines, c.lines) << c.columns << " x " << c.rows;
     for (const std::string& line : lines) {
       EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns)) << c.columns << " x " << c.rows << ": " << line;

@@ -1,6 +1,6 @@
-#include "pc/save_policy.h"
+#include "host/save/save_policy.h"
 
-namespace pc {
+namespace host::save {
 
 namespace {
 
@@ -33,13 +33,13 @@ StepOutcome ByNewFile(NewFileSteps& steps, bool exists, std::string_view content
   }
 }
 
-OldContents PutBack(InPlaceSteps& steps) {
-  if (!steps.PutOldBytesBack()) return OldContents::Lost;
+pc::OldContents PutBack(InPlaceSteps& steps) {
+  if (!steps.PutOldBytesBack()) return pc::OldContents::Lost;
   steps.KeepMode();
-  return steps.Flush().IsDone() ? OldContents::Unchanged : OldContents::Unflushed;
+  return steps.Flush().IsDone() ? pc::OldContents::Unchanged : pc::OldContents::Unflushed;
 }
 
-FileStatus RewriteInPlace(InPlaceSteps& steps, std::string_view contents) {
+pc::FileStatus RewriteInPlace(InPlaceSteps& steps, std::string_view contents) {
   if (StepOutcome kept = steps.KeepOldBytes(); !kept.IsDone()) return kept.status;
   std::size_t written = 0;
   StepOutcome step;
@@ -64,18 +64,18 @@ FileStatus RewriteInPlace(InPlaceSteps& steps, std::string_view contents) {
 
 }  // namespace
 
-FileStatus SaveFile(NewFileSteps& new_file, InPlaceSteps& in_place, OldFile old, std::string_view contents) {
+pc::FileStatus SaveFile(NewFileSteps& new_file, InPlaceSteps& in_place, OldFile old, std::string_view contents) {
   // A file with several names is one file: a new file would take only this
   // name away from it.
   if (!old.exists || old.links <= 1) {
     StepOutcome renamed = ByNewFile(new_file, old.exists, contents);
     if (renamed.kind != StepOutcome::Kind::InPlace) {
-      FileStatus status = std::move(renamed.status);
-      if (!status && !old.exists && status.old == OldContents::Unchanged) status.old = OldContents::None;
+      pc::FileStatus status = std::move(renamed.status);
+      if (!status && !old.exists && status.old == pc::OldContents::Unchanged) status.old = pc::OldContents::None;
       return status;
     }
   }
   return RewriteInPlace(in_place, contents);
 }
 
-}  // namespace pc
+}  // namespace host::save

@@ -1,7 +1,7 @@
 // The save policy with steps of the test's own: which way a save takes, the
 // order of the steps, and what a failure at each step leaves behind.
 
-#include "pc/save_policy.h"
+#include "host/save/save_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace pc {
+namespace host::save {
 namespace {
+
+using pc::FileError;
+using pc::FileStatus;
+using pc::FileStep;
+using pc::OldContents;
 
 using Kind = StepOutcome::Kind;
 
@@ -208,4 +213,4 @@ TEST(SavePolicy, WhatIsThrownMidwayPutsTheOldBytesBackAndTakesTheNewFileAway) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace host::save

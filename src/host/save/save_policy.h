@@ -14,7 +14,7 @@
 
 #include "pc/file_system.h"
 
-namespace pc {
+namespace host::save {
 
 // What one step of a save came to.
 struct StepOutcome {
@@ -25,12 +25,12 @@ struct StepOutcome {
     Again,    // make the new file once more, another way; `status` says why the first failed
   };
   Kind kind = Kind::Done;
-  FileStatus status;
+  pc::FileStatus status;
 
   static StepOutcome Done() { return {}; }
-  static StepOutcome Failed(FileStatus why) { return {Kind::Failed, std::move(why)}; }
+  static StepOutcome Failed(pc::FileStatus why) { return {Kind::Failed, std::move(why)}; }
   static StepOutcome InPlace() { return {Kind::InPlace, {}}; }
-  static StepOutcome Again(FileStatus why) { return {Kind::Again, std::move(why)}; }
+  static StepOutcome Again(pc::FileStatus why) { return {Kind::Again, std::move(why)}; }
   bool IsDone() const { return kind == Kind::Done; }
 };
 
@@ -82,6 +82,6 @@ struct OldFile {
 };
 
 // Saves `contents` by the two ways' steps.
-FileStatus SaveFile(NewFileSteps& new_file, InPlaceSteps& in_place, OldFile old, std::string_view contents);
+pc::FileStatus SaveFile(NewFileSteps& new_file, InPlaceSteps& in_place, OldFile old, std::string_view contents);
 
-}  // namespace pc
+}  // namespace host::save

@@ -1,8 +1,8 @@
-#include "pc/screen_notices.h"
+#include "host/notices/screen_notices.h"
 
 #include <cstddef>
 
-namespace pc {
+namespace host::notices {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::vector<std::string> TooSmallNoticeLines(int columns, int rows) {
   return lines;
 }
 
-}  // namespace pc
+}  // namespace host::notices

@@ -1,7 +1,7 @@
 // The pauses of a wait for a lock that another program holds, on a fake
 // clock: both hosts wait by this rule.
 
-#include "pc/retry_pause.h"
+#include "host/save/retry_pause.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/fake_clock.h"
 
-namespace pc {
+namespace host::save {
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,4 +61,4 @@ TEST(RetryPause, ADeadlineAlreadyPastTriesOnceAndDoesNotPause) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace host::save

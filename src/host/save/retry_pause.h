@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace pc {
+namespace host::save {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -41,4 +41,4 @@ bool RetryUntil(RetryClock& clock, Deadline deadline, Attempt attempt) {
   }
 }
 
-}  // namespace pc
+}  // namespace host::save
