@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "host/posix/process.h"
+
 namespace host::posix {
 
 namespace {
@@ -35,13 +37,7 @@ void OnEndSignal(int signal) {
   errno = saved;
 }
 
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK | (handler == OnEndSignal ? SA_RESTART : 0);
-  ::sigaction(signal, &action, nullptr);
-}
+void Handle(int signal, void (*handler)(int)) { HandleSignal(signal, handler, handler == OnEndSignal); }
 
 }  // namespace
 

@@ -84,6 +84,14 @@ pc::FileStatus WriteStandardOutput(std::string_view text) {
   return status;
 }
 
+void HandleSignal(int signal, void (*handler)(int), bool restart) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | (restart ? SA_RESTART : 0);
+  ::sigaction(signal, &action, nullptr);
+}
+
 void EndBySignal(int signal) {
   // A save's name that is not yet its file goes first.
   leftover::RemoveNow();

@@ -41,4 +41,9 @@ pc::FileStatus WriteStandardOutput(std::string_view text);
 // default does not end the process.
 void EndBySignal(int signal);
 
+// Puts `handler` in for `signal` (SIG_DFL too): it runs on the alternate
+// stack with every signal blocked, so that none comes between it and what it
+// restores; `restart` lets a call it interrupts go on.
+void HandleSignal(int signal, void (*handler)(int), bool restart);
+
 }  // namespace host::posix

@@ -200,15 +200,7 @@ void OnFatalSignal(int signal) {
   errno = saved;  // a signal whose default is to stop, not end, comes back here
 }
 
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  // A handler runs with every signal blocked, so that none comes between
-  // resetting a handler and restoring the terminal; on its own stack.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK | (handler == OnResize ? SA_RESTART : 0);
-  ::sigaction(signal, &action, nullptr);
-}
+void Handle(int signal, void (*handler)(int)) { posix::HandleSignal(signal, handler, handler == OnResize); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@ namespace host::win32 {
 bool InputHold::ReadDue(pc::Nanos now) {
   // Check points come a few hundred nanoseconds apart in a busy loop: the
   // console is asked at most once a millisecond, and at once after a wait.
-  if (!read_due_ && now - last_read_ < kReadInterval) return false;
+  if (!read_due_ && now - last_read_ < kPollInterval) return false;
   read_due_ = false;
   last_read_ = now;
   return true;

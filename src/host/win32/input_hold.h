@@ -14,7 +14,7 @@ namespace host::win32 {
 class InputHold {
  public:
   // How often a busy program looks for keys.
-  static constexpr pc::Nanos kReadInterval = 1'000'000;
+  static constexpr pc::Nanos kPollInterval = 1'000'000;
   // Keys and clicks held while the console is too small, at most; more are
   // dropped. A limit of its own, not the keyboard buffer's: the bytes a
   // terminal's input queue holds (4096 on Linux) while the terminal host

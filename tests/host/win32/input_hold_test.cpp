@@ -59,10 +59,10 @@ TEST(InputHold, ABusyLoopReadsAtMostOnceAMillisecondAndAWaitReadsAgainAtOnce) {
   } polls[] = {
       {"the first poll", false, kStart, true},
       {"a poll just after", false, kStart + 300, false},
-      {"just short of the interval", false, kStart + InputHold::kReadInterval - 1, false},
-      {"at the interval", false, kStart + InputHold::kReadInterval, true},
-      {"after a wait", true, kStart + InputHold::kReadInterval + 10, true},
-      {"just after that", false, kStart + InputHold::kReadInterval + 20, false},
+      {"just short of the interval", false, kStart + InputHold::kPollInterval - 1, false},
+      {"at the interval", false, kStart + InputHold::kPollInterval, true},
+      {"after a wait", true, kStart + InputHold::kPollInterval + 10, true},
+      {"just after that", false, kStart + InputHold::kPollInterval + 20, false},
   };
   for (const auto& poll : polls) {
     if (poll.waited) hold.Waited();
