@@ -23,6 +23,10 @@ namespace testing_support {
 // CAP_MKNOD in a container).
 bool MakeDevice(const TempFolder& folder, const std::string& name, unsigned major, unsigned minor);
 
+// The names in `folder`, sorted, "." and ".." left out; for a folder that is
+// no TempFolder's (one seen inside a private mount).
+std::vector<std::string> EntriesOf(const std::string& folder);
+
 // Makes chosen steps of the file layer fail with an errno value.
 class FaultyFileSystem : public host::posix::PosixFileSystem, public FaultPolicy<int> {
  public:

@@ -22,9 +22,9 @@ void FrameFlow::Answered(int answers) {
 }
 
 bool FrameFlow::Ready(bool idle) {
-  const pc::Nanos now = terminal_.Now();
+  // The clock is read only where a frame may be held: most frames are not.
   if (signals_.Awaiting()) {
-    if (now - asked_at_ < kAnswerWait) {
+    if (terminal_.Now() - asked_at_ < kAnswerWait) {
       held_ = true;
       return false;
     }
@@ -32,6 +32,7 @@ bool FrameFlow::Ready(bool idle) {
     signals_.SetAnswers(false);
   }
   if (slow_ && !idle) {
+    const pc::Nanos now = terminal_.Now();
     if (!settling_) settling_since_ = now;
     settling_ = true;
     if (now - settling_since_ < kSettleWait) {

@@ -23,7 +23,7 @@ class FrameFlow {
   // How long a frame waits for the answer to the request sent after the last one.
   static constexpr pc::Nanos kAnswerWait = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
 
-    // `signals` keeps whether the terminal answers and an answer is due.
+  // `signals` keeps whether the terminal answers and an answer is due.
   FrameFlow(TerminalBytes& terminal, SignalFlags& signals) : terminal_(terminal), signals_(signals) {}
 
   // The terminal answers, as far as is known; kept with its signals, since a

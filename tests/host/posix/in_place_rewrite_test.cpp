@@ -28,6 +28,7 @@ namespace host::posix {
 namespace {
 
 using testing_support::AppendOnlyFolder;
+using testing_support::EntriesOf;
 using testing_support::FaultyFileSystem;
 using testing_support::kNobody;
 using testing_support::kNewRecord;
@@ -271,20 +272,6 @@ TEST(InPlaceRewrite, AHardLinkedFileOfAnySizeIsRewrittenInPlace) {
   EXPECT_EQ(folder.Read("other"), "1,2,3,4,5,6\r\n");
   EXPECT_EQ(StatOf(path).st_ino, inode);
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"VCRAFT.CFG", "other"}));
-}
-
-// The names in `folder`, sorted.
-std::vector<std::string> EntriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Fills the file system of `folder` to the last block with a file `name`.
