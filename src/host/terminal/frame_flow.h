@@ -21,7 +21,7 @@ namespace host::terminal {
 class FrameFlow {
  public:
   // How long a frame waits for the answer to the request sent after the last one.
-  static constexpr pc::Nanos kAnswerWait = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
+  static constexpr pc::Nanos kAnswerWait = signals::kAnswerWaitNs;
 
   // `signals` keeps whether the terminal answers and an answer is due.
   FrameFlow(TerminalBytes& terminal, SignalFlags& signals) : terminal_(terminal), signals_(signals) {}

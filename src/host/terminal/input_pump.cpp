@@ -10,7 +10,7 @@ namespace host::terminal {
 namespace {
 // How long a paste with no end mark, or what may be an answer, waits at
 // most: as long as an answer is waited for.
-constexpr pc::Nanos kAnswerBound = pc::Nanos{signals::kAnswerWaitMs} * 1'000'000;
+constexpr pc::Nanos kAnswerBound = signals::kAnswerWaitNs;
 }  // namespace
 
 pc::Nanos InputPump::EscapeWait() {

@@ -107,8 +107,6 @@ std::int64_t MonotonicNow() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-constexpr std::int64_t kAnswerWaitNs = std::int64_t{kAnswerWaitMs} * 1'000'000;
-
 // Async-signal-safe: reads and drops the input up to `due` answers
 // (CSI ? ... c), the first of them by `first_by`, the rest by `rest_by`:
 // how many did not come.

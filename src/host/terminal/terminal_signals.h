@@ -21,7 +21,7 @@ namespace host::terminal::signals {
 // CSI ? ... c, once it has read everything sent before it.
 inline constexpr std::string_view kAskForAnswer = "\x1b[c";
 // How long an answer is waited for.
-inline constexpr int kAnswerWaitMs = 2000;
+inline constexpr std::int64_t kAnswerWaitNs = 2'000'000'000;
 
 // Every signal the handlers take: blocked while they are put in.
 sigset_t Taken();
